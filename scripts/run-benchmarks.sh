@@ -3,9 +3,8 @@
 set -uo pipefail
 build="${1:-build}"
 status=0
-for bench in "$build"/bench/*_bench; do
-    [[ -x "$bench" ]] || continue
+while IFS= read -r bench; do
     echo "== $(basename "$bench")"
     "$bench" || status=1
-done
+done < <(find "$build/bench" -type f -name '*_bench' -perm -u+x 2>/dev/null | sort)
 exit $status
