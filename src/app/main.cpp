@@ -1,8 +1,134 @@
+// zeraz: a clipboard history for X11 desktops. Sets up the platform services and hands
+// over to the application object.
+#include "app/AppDelegate.h"
 #include "config/BuildConfig.h"
+#include "platform/AccessibilityTrust.h"
+#include "platform/GlobalEventMonitor.h"
+#include "platform/Pasteboard.h"
+#include "platform/SessionEvents.h"
+#include "platform/Workspace.h"
+#include "platform/linux/DBusSessionEvents.h"
+#include "platform/linux/DBusWorkspace.h"
+#include "platform/x11/X11AccessibilityTrust.h"
+#include "platform/x11/X11GlobalEventMonitor.h"
+#include "platform/x11/X11Pasteboard.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <xcb/xcb.h>
 
 #include <cstdio>
+#include <memory>
 
-int main() {
-    std::printf("zeraz %s\n", BuildConfig::AppVersion);
-    return 0;
+namespace {
+
+void say(const char* line) {
+    std::fputs(line, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// Qt aborts when it cannot open the display; say what is wrong instead.
+bool canOpenDisplay() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        say("zeraz: no X display (DISPLAY is not set); to try it without a desktop run: xvfb-run -a make "
+            "run");
+        return false;
+    }
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool ok = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (!ok) {
+        std::printf("zeraz: cannot open the X display \"%s\"; to try it without a desktop run: xvfb-run -a "
+                    "make run\n",
+                    qgetenv("DISPLAY").constData());
+        std::fflush(stdout);
+    }
+    return ok;
+}
+
+// One zeraz per user session: the owner of the bundle identifier on the session bus, or,
+// without a session bus, the holder of a lock file in the runtime folder.
+class SingleInstance final {
+public:
+    bool acquire() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected() && bus.interface() != nullptr) {
+            const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+                bus.interface()->registerService(QString::fromLatin1(BuildConfig::BundleIdentifier),
+                                                 QDBusConnectionInterface::DontQueueService,
+                                                 QDBusConnectionInterface::DontAllowReplacement);
+            return reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
+        }
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (folder.isEmpty()) {
+            folder = QDir::tempPath();
+        }
+        m_lock = std::make_unique<QLockFile>(folder + QLatin1Char('/') +
+                                             QString::fromLatin1(BuildConfig::BundleIdentifier) +
+                                             QStringLiteral(".lock"));
+        m_lock->setStaleLockTime(0);
+        return m_lock->tryLock(0);
+    }
+
+private:
+    std::unique_ptr<QLockFile> m_lock;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A widget application like this never uses OpenGL; loading it costs about 55 MB.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    }
+    // Global key monitoring and the clipboard go through X11, also under XWayland.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!canOpenDisplay()) {
+        return 1;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zeraz"));
+    QApplication::setApplicationVersion(QString::fromLatin1(BuildConfig::AppVersion));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(BuildConfig::BundleIdentifier));
+    // zeraz has no main window: closing the settings window or the popup does not quit.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance;
+    if (!instance.acquire()) {
+        say("zeraz is already running.");
+        return 0;
+    }
+
+    X11Pasteboard pasteboard;
+    X11GlobalEventMonitor eventMonitor;
+    X11AccessibilityTrust accessibilityTrust;
+    DBusSessionEvents sessionEvents;
+    DBusWorkspace workspace;
+    Pasteboard::setGeneral(&pasteboard);
+    GlobalEventMonitor::setShared(&eventMonitor);
+    AccessibilityTrust::setShared(&accessibilityTrust);
+    SessionEvents::setShared(&sessionEvents);
+    Workspace::setShared(&workspace);
+
+    int status = 0;
+    {
+        AppDelegate delegate;
+        QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+        status = QApplication::exec();
+    }
+
+    Workspace::setShared(nullptr);
+    SessionEvents::setShared(nullptr);
+    AccessibilityTrust::setShared(nullptr);
+    GlobalEventMonitor::setShared(nullptr);
+    Pasteboard::setGeneral(nullptr);
+    return status;
 }

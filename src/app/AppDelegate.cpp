@@ -1,0 +1,174 @@
+#include "app/AppDelegate.h"
+
+#include "capture/ClipboardIntake.h"
+#include "capture/CopyProtocol.h"
+#include "capture/EventCopy.h"
+#include "capture/TimerCopy.h"
+#include "config/BuildConfig.h"
+#include "platform/AccessibilityTrust.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/Pasteboard.h"
+#include "platform/SessionEvents.h"
+#include "platform/Workspace.h"
+#include "store/CleanupInteractor.h"
+#include "store/CoreDataRepository.h"
+
+namespace {
+constexpr int kCopyPollIntervalMs = 1000;
+constexpr int kCopyMethodKeyEvents = 1;
+
+// Detectors are QObjects that may be stopped from inside one of their own callbacks:
+// release them from the event loop.
+template <typename T> std::shared_ptr<T> makeDetector() {
+    return std::shared_ptr<T>(new T, [](T* detector) { detector->deleteLater(); });
+}
+} // namespace
+
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
+    AppShell::setShared(this);
+}
+
+AppDelegate::~AppDelegate() {
+    stopCopy();
+    removeMouseMonitors();
+    if (AppShell::shared() == this) {
+        AppShell::setShared(nullptr);
+    }
+}
+
+QString AppDelegate::appVersion() {
+    static const QString version = QString::fromLatin1(BuildConfig::AppVersion);
+    return version;
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    stopLauncher();
+    setupStatusItem();
+
+    if (SessionEvents* events = SessionEvents::shared()) {
+        connect(events, &SessionEvents::screensDidSleep, this, &AppDelegate::receiveSleepNotification,
+                Qt::UniqueConnection);
+        connect(events, &SessionEvents::screensDidWake, this, &AppDelegate::receiveWakeNotification,
+                Qt::UniqueConnection);
+    }
+    setupCopy();
+
+    cleanupIfNeeded();
+    setupPaste();
+
+    // What is on the clipboard at launch is not a new copy.
+    if (!m_lastString) {
+        if (Pasteboard* pasteboard = Pasteboard::general()) {
+            m_lastString = pasteboard->plainText();
+        }
+    }
+
+    const QString version = appVersion();
+    if (m_appDefaults.getBool(AppStatus::isFirstLaunch, version)) {
+        showSettings();
+        m_appDefaults.setValue(false, AppStatus::isFirstLaunch, version);
+        m_appDefaults.setValue(Clock::now(), AppStatus::lastCleanup);
+    }
+
+    setupCloud();
+}
+
+void AppDelegate::receiveSleepNotification() {
+    stopCopy();
+}
+
+void AppDelegate::receiveWakeNotification() {
+    setupCopy();
+}
+
+void AppDelegate::setupCopy() {
+    stopCopy();
+    // 1 watches the copy keystroke, 0 polls; anything else is not a method and polls too.
+    const int copyMethod = m_settings.getInt(UserPreferences::copyMethod);
+    if (AccessibilityTrust::isTrusted() && copyMethod == kCopyMethodKeyEvents) {
+        m_copy = makeDetector<EventCopy>();
+    } else {
+        std::shared_ptr<TimerCopy> timerCopy = makeDetector<TimerCopy>();
+        auto* timer = new QTimer;
+        timer->setInterval(kCopyPollIntervalMs);
+        connect(timer, &QTimer::timeout, timerCopy.get(), &TimerCopy::timerReadyWithTimer);
+        timer->start();
+        timerCopy->setTimer(timer);
+        m_copy = timerCopy;
+    }
+    const QPointer<AppDelegate> weakSelf(this);
+    m_copy->setOnCopy([weakSelf] {
+        if (weakSelf) {
+            weakSelf->clipboardDidChange();
+        }
+    });
+}
+
+void AppDelegate::stopCopy() {
+    if (m_copy) {
+        m_copy->stop();
+    }
+    m_copy.reset();
+}
+
+void AppDelegate::clipboardDidChange() {
+    ClipboardIntake intake(Pasteboard::general(), &CoreDataRepository::shared(),
+                           {[this] { return m_lastString; },
+                            [this](const std::optional<QString>& text) {
+                                m_lastString = text;
+                            }});
+    intake.clipboardDidChange();
+}
+
+// The login-item launcher starts zeraz at login; once zeraz runs, ask it to quit.
+void AppDelegate::stopLauncher() {
+    Workspace* workspace = Workspace::shared();
+    if (workspace == nullptr) {
+        return;
+    }
+    const QString bundleIdentifier = QString::fromLatin1(BuildConfig::BundleIdentifier);
+    if (workspace->isApplicationRunning(bundleIdentifier + QStringLiteral(".launcher"))) {
+        workspace->postDistributedNotification(QStringLiteral("killme"), bundleIdentifier);
+    }
+}
+
+// Installs a fresh pair of monitors; a pair that is still installed is removed first, so
+// that no monitor is left behind that nobody can remove any more.
+void AppDelegate::addMouseMonitors() {
+    removeMouseMonitors();
+    GlobalEventMonitor* monitor = GlobalEventMonitor::shared();
+    if (monitor == nullptr) {
+        return;
+    }
+    const QPointer<AppDelegate> weakSelf(this);
+    const auto dismiss = [weakSelf](const GlobalEvent&) {
+        if (weakSelf) {
+            weakSelf->dismissWindows();
+        }
+    };
+    m_leftMouseDownEvent = monitor->addGlobalMonitor(GlobalEventType::LeftMouseDown, dismiss);
+    m_rightMouseDownEvent = monitor->addGlobalMonitor(GlobalEventType::RightMouseDown, dismiss);
+}
+
+void AppDelegate::removeMouseMonitors() {
+    GlobalEventMonitor* monitor = GlobalEventMonitor::shared();
+    for (std::optional<GlobalMonitorToken>* token : {&m_leftMouseDownEvent, &m_rightMouseDownEvent}) {
+        if (*token && monitor != nullptr) {
+            monitor->removeMonitor(**token);
+        }
+        token->reset();
+    }
+}
+
+void AppDelegate::cleanupIfNeeded() {
+    // Never stored: reads as now, so no cleanup on the very first day.
+    const QDateTime lastCleanup = m_appDefaults.getDate(AppStatus::lastCleanup);
+    const QDateTime now = Clock::now();
+    if (lastCleanup.toLocalTime().date() == now.toLocalTime().date()) {
+        Log::print(QStringLiteral("History already cleaned up today"));
+        return;
+    }
+    CleanupInteractor(CoreDataRepository::shared(), m_settings).cleanup();
+    m_appDefaults.setValue(Clock::now(), AppStatus::lastCleanup);
+}

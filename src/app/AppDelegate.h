@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app/AppShell.h"
+#include "platform/GlobalEventMonitor.h"
+#include "preferences/VLPreferences.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+class ClipboardsWindowController;
+class CopyProtocol;
+class Keyboard;
+class PasteProtocol;
+class QMenu;
+class QSystemTrayIcon;
+class SettingsWindowController;
+
+// The application object: runs the start-up sequence and owns the long-lived parts of
+// zeraz (settings, copy detector, paste trigger, tray item, windows, mouse monitors).
+// Everything here runs on the main thread.
+//
+// The operations are spread over a few files by subsystem: AppDelegate.cpp (start-up,
+// capture, sleep/wake, launcher, mouse monitors, daily cleanup), AppDelegatePaste.cpp,
+// AppDelegateCloud.cpp, AppDelegateWindows.cpp and AppDelegateSettings.cpp.
+class AppDelegate final : public QObject, public AppShell {
+    Q_OBJECT
+public:
+    explicit AppDelegate(QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The application's short version string, suffix of the versioned state keys.
+    static QString appVersion();
+
+    // Platform callbacks.
+    void applicationDidFinishLaunching();
+    void receiveSleepNotification();
+    void receiveWakeNotification();
+
+    // AppShell
+    std::optional<QString> lastString() const override { return m_lastString; }
+    void setLastString(const std::optional<QString>& text) override { m_lastString = text; }
+    bool isProtected() const override { return m_isProtected; }
+    void setIsProtected(bool isProtected) override { m_isProtected = isProtected; }
+    bool canCloseSettings() const override { return m_canCloseSettings; }
+    void setCanCloseSettings(bool canClose) override { m_canCloseSettings = canClose; }
+    void showClipboards() override;
+    void hideClipboards() override;
+    void showSettings() override;
+    void dismissWindows() override;
+    void setupCopy() override;
+    void setupPaste() override;
+    void syncWithCloud() override;
+    void syncSnippetsIfNeeded() override;
+    void reconfigureCloud() override;
+
+    // Capture.
+    void stopCopy();
+    void clipboardDidChange();
+
+    // Start-up steps.
+    void stopLauncher();
+    void setupCloud();
+
+    // Global mouse monitors that dismiss the windows on clicks elsewhere.
+    void addMouseMonitors();
+    void removeMouseMonitors();
+
+    // Tray item, menu and window switching.
+    void setupStatusItem();
+    void updateShowClipboardsTitle();
+    void menuWillOpen();
+    void handleOpenButton();
+    void handlePreferencesButton();
+    void handleIcloudButton();
+    void handleRateButton();
+    void handleQuitButton();
+    void rateApp();
+
+    // Scheduled maintenance.
+    void cleanupIfNeeded();
+
+    // Read access for tests and the other parts of the shell.
+    UserSettings& settings() { return m_settings; }
+    AppStatusStore& appDefaults() { return m_appDefaults; }
+    CopyProtocol* copy() const { return m_copy.get(); }
+    PasteProtocol* paste() const { return m_paste.get(); }
+    std::optional<GlobalMonitorToken> leftMouseDownEvent() const { return m_leftMouseDownEvent; }
+    std::optional<GlobalMonitorToken> rightMouseDownEvent() const { return m_rightMouseDownEvent; }
+
+private:
+    // Fields in the order of the application object's data model.
+
+    // The desktop's tray host. Qt finds it itself (QSystemTrayIcon), so there is nothing to hold.
+    QObject* m_bar = nullptr;
+    std::shared_ptr<QSystemTrayIcon> m_item;
+    std::shared_ptr<ClipboardsWindowController> m_clipboardsWindowController;
+    // Never filled by the shell.
+    std::shared_ptr<QObject> m_searchWindowController;
+    std::shared_ptr<SettingsWindowController> m_settingsWindowController;
+    UserSettings m_settings;
+    AppStatusStore m_appDefaults;
+    std::shared_ptr<CopyProtocol> m_copy;
+    std::shared_ptr<PasteProtocol> m_paste;
+    std::shared_ptr<Keyboard> m_keyboard;
+    bool m_canCloseSettings = true;
+    std::optional<QString> m_lastString;
+    // One-shot timer that releases the cached popup controller.
+    QPointer<QTimer> m_timer;
+    std::optional<GlobalMonitorToken> m_leftMouseDownEvent;
+    std::optional<GlobalMonitorToken> m_rightMouseDownEvent;
+    bool m_isProtected = true;
+
+    // The tray menu (built by setupStatusItem).
+    std::shared_ptr<QMenu> m_menu;
+};

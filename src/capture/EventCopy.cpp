@@ -1,0 +1,52 @@
+#include "capture/EventCopy.h"
+
+#include <QPointer>
+
+EventCopy::EventCopy(GlobalEventMonitor* monitor, QObject* parent)
+    : QObject(parent), m_monitor(monitor != nullptr ? monitor : GlobalEventMonitor::shared()) {
+    if (m_monitor == nullptr) {
+        return;
+    }
+    // The monitors hold the detector weakly: once it is gone they do nothing.
+    const QPointer<EventCopy> weakSelf(this);
+    m_keyUp = m_monitor->addGlobalMonitor(GlobalEventType::KeyUp, [weakSelf](const GlobalEvent& event) {
+        if (weakSelf) {
+            weakSelf->handleKeyUp(event);
+        }
+    });
+    m_keyDown = m_monitor->addGlobalMonitor(GlobalEventType::KeyDown, [weakSelf](const GlobalEvent& event) {
+        if (weakSelf) {
+            weakSelf->handleKeyDown(event);
+        }
+    });
+}
+
+// Removes each monitor that was installed, also when the platform refused the other one:
+// a monitor left behind would keep the system-wide key feed open for nothing.
+void EventCopy::stop() {
+    if (m_monitor == nullptr) {
+        return;
+    }
+    for (std::optional<GlobalMonitorToken>* token : {&m_keyUp, &m_keyDown}) {
+        if (*token) {
+            m_monitor->removeMonitor(**token);
+            token->reset();
+        }
+    }
+}
+
+void EventCopy::handleKeyDown(const GlobalEvent& event) {
+    if (event.modifierFlags == ModifierFlags::leftCommandOnly) {
+        m_cmdKeyIsDown = true;
+    }
+}
+
+void EventCopy::handleKeyUp(const GlobalEvent& event) {
+    if (m_cmdKeyIsDown) {
+        const QString& characters = event.charactersIgnoringModifiers;
+        if (characters == QLatin1String("c") || characters == QLatin1String("x")) {
+            notifyCopy();
+        }
+    }
+    m_cmdKeyIsDown = false;
+}

@@ -1,0 +1,55 @@
+#include "capture/TimerCopy.h"
+
+#include "app/AppShell.h"
+#include "platform/Pasteboard.h"
+#include "store/Utils.h"
+
+#include <QTimer>
+
+TimerCopy::TimerCopy(Pasteboard* pasteboard, LastStringSource lastString, QObject* parent)
+    : QObject(parent), m_pasteboard(pasteboard), m_lastString(std::move(lastString)) {
+    if (!m_lastString) {
+        m_lastString = [] {
+            return AppShell::shared() ? AppShell::shared()->lastString() : std::nullopt;
+        };
+    }
+}
+
+void TimerCopy::setTimer(QTimer* timer) {
+    if (timer != nullptr) {
+        timer->setParent(this);
+    }
+    m_timer = timer;
+}
+
+void TimerCopy::stop() {
+    if (m_timer) {
+        m_timer->stop();
+        m_timer->deleteLater();
+    }
+    m_timer = nullptr;
+}
+
+void TimerCopy::timerReadyWithTimer() {
+    if (!m_timer) {
+        return; // a tick that was already queued when the detector stopped
+    }
+    Pasteboard* pasteboard = m_pasteboard != nullptr ? m_pasteboard : Pasteboard::general();
+    if (pasteboard == nullptr) {
+        return;
+    }
+    const std::optional<QString> text = pasteboard->plainText();
+    if (!text) {
+        return;
+    }
+    const std::optional<QString> lastString = m_lastString();
+    // Intake compares by canonical equivalence; so does the poll, or a text that differs
+    // from lastString only in its normalisation would be reported on every tick.
+    if (lastString && (*lastString == *text || Utils::canonicallyEqual(*lastString, *text))) {
+        return;
+    }
+    if (text->isEmpty()) {
+        return;
+    }
+    notifyCopy();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "capture/CopyProtocol.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class Pasteboard;
+class QTimer;
+
+// Polls the clipboard on each tick of a repeating timer and reports a copy when it holds
+// a non-empty text that differs from the last text taken in. The owner schedules the
+// timer (1.0 s), connects it to timerReadyWithTimer and hands it over with setTimer.
+class TimerCopy final : public QObject, public CopyProtocol {
+    Q_OBJECT
+public:
+    using LastStringSource = std::function<std::optional<QString>()>;
+
+    // Defaults: the general pasteboard and the application object's lastString.
+    explicit TimerCopy(Pasteboard* pasteboard = nullptr, LastStringSource lastString = {},
+                       QObject* parent = nullptr);
+
+    QTimer* timer() const { return m_timer; }
+    // Takes ownership of the timer; stop() stops and releases it.
+    void setTimer(QTimer* timer);
+
+    void stop() override;
+
+public Q_SLOTS:
+    void timerReadyWithTimer();
+
+private:
+    QPointer<QTimer> m_timer;
+    Pasteboard* m_pasteboard;
+    LastStringSource m_lastString;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QObject>
+
+// The screens going to sleep and waking up (suspend, screen saver / lock). Each signal is
+// sent once per transition, however many sources report it.
+class SessionEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The events the application listens to (set at start-up; tests set an in-memory one).
+    static SessionEvents* shared();
+    static void setShared(SessionEvents* events);
+
+Q_SIGNALS:
+    void screensDidSleep();
+    void screensDidWake();
+};
