@@ -1,7 +1,39 @@
-// Placeholder until the show-history shortcut lands: no paste trigger yet.
 #include "app/AppDelegate.h"
 
+#include "paste/Key.h"
+#include "paste/Keyboard.h"
+#include "paste/ShortcutPaste.h"
+
+#include <QPointer>
+
 void AppDelegate::setupPaste() {
+    // The old trigger goes first: the monitor keys registrations by shortcut, so an old
+    // trigger destroyed after the new one registered would remove the new registration.
     m_paste.reset();
+    m_paste = std::make_shared<ShortcutPaste>();
+    QPointer<AppDelegate> weakSelf(this);
+    m_paste->setOnPaste([weakSelf] {
+        if (weakSelf) {
+            weakSelf->showClipboards();
+        }
+    });
     updateShowClipboardsTitle();
+}
+
+void AppDelegate::setupKeyboard(std::function<void(AppDelegate&, const Key&)> onKey) {
+    m_keyboard.reset();
+    if (!m_settings.getBool(UserPreferences::enableKeyboardNavigation)) {
+        return;
+    }
+    m_keyboard = std::make_shared<Keyboard>();
+    QPointer<AppDelegate> weakSelf(this);
+    m_keyboard->setOnKeyPressed([weakSelf, onKey = std::move(onKey)](const Key& key) {
+        if (weakSelf && onKey) {
+            onKey(*weakSelf, key);
+        }
+    });
+}
+
+void AppDelegate::stopKeyboard() {
+    m_keyboard.reset();
 }
