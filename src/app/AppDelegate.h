@@ -9,11 +9,13 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class ClipboardsWindowController;
 class CopyProtocol;
+class Key;
 class Keyboard;
 class PasteProtocol;
 class QMenu;
@@ -83,6 +85,13 @@ public:
 
     // Scheduled maintenance.
     void cleanupIfNeeded();
+
+    // Keyboard navigation while the popup is open (AppDelegatePaste.cpp): setupKeyboard takes
+    // the navigation keys when enableKeyboardNavigation is on and hands each key to `onKey`
+    // while the shell exists; stopKeyboard gives them back.
+    void setupKeyboard(std::function<void(AppDelegate&, const Key&)> onKey);
+    void stopKeyboard();
+    Keyboard* keyboard() const { return m_keyboard.get(); }
 
     // Read access for tests and the other parts of the shell.
     UserSettings& settings() { return m_settings; }
