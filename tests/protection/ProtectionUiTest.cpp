@@ -180,6 +180,26 @@ TEST_F(UnlockViewTest, ScreenshotNoKeyringIsSaidUnderThePad) {
     screenshot(&frame.window, QStringLiteral("pinpad-no-keyring"));
 }
 
+TEST_F(UnlockViewTest, ScreenshotDarkThemeFollowsThePalette) {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x24, 0x26, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xea, 0xed));
+    dark.setColor(QPalette::Base, QColor(0x1b, 0x1c, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xe8, 0xea, 0xed));
+    dark.setColor(QPalette::Button, QColor(0x30, 0x32, 0x38));
+    dark.setColor(QPalette::ButtonText, QColor(0xe8, 0xea, 0xed));
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0x8b, 0xd9));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    frame.window.setPalette(dark);
+    open(QStringLiteral("12"));
+    view->handleDigit(1);
+    view->handleEnter();
+    EXPECT_TRUE(view->styleSheet().contains(QStringLiteral("#e8eaed")))
+        << view->palette().color(QPalette::Window).name().toStdString() << " "
+        << view->palette().color(QPalette::WindowText).name().toStdString();
+    screenshot(&frame.window, QStringLiteral("pinpad-dark"));
+}
+
 TEST_F(UnlockViewTest, OwnerMayDeleteTheViewFromDidUnlock) {
     open(QStringLiteral("7"));
     QPointer<UnlockView> guard(view);

@@ -30,11 +30,25 @@ QPushButton* PasswordGeneratorCell::butLock() const {
 }
 
 void PasswordGeneratorCell::applyStyle() {
-    setStyleSheet(ProtectionStyle::styleSheet(palette()));
+    // Re-applied when the palette or the parent changes (theme switch, embedding); an unchanged sheet is not
+    // set again, since setting one re-polishes the widgets. A widget with a style sheet no longer inherits
+    // its parent's palette, so the colours come from the parent (the list it is embedded in) when there is
+    // one.
+    const QString sheet =
+        ProtectionStyle::styleSheet(parentWidget() != nullptr ? parentWidget()->palette() : palette());
+    if (sheet != styleSheet()) {
+        setStyleSheet(sheet);
+    }
+}
+
+void PasswordGeneratorCell::showEvent(QShowEvent* event) {
+    // The theme may have changed while the view was hidden.
+    applyStyle();
+    QWidget::showEvent(event);
 }
 
 void PasswordGeneratorCell::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
         applyStyle();
     }
     QWidget::changeEvent(event);

@@ -42,7 +42,7 @@ QLabel[role="hint"] { font-size: 12px; color: @hint; }
 QLabel[role="error"] { font-size: 13px; font-weight: 600; color: @error; min-height: 18px; }
 QLabel[role="warning"] { font-size: 12px; color: @text; background: @warnBg; border: 1px solid @warnBorder;
     border-radius: 8px; padding: 8px 10px; }
-QLineEdit#pinTextField { font-size: 24px; color: @text; background: @field; border: 1px solid @border;
+QLineEdit#pinTextField { font-size: 28px; color: @text; background: @field; border: 1px solid @border;
     border-radius: 12px; padding: 4px 12px; min-height: 40px; }
 QPushButton[role="digit"], QPushButton[role="edit"] { min-width: 62px; max-width: 62px; min-height: 62px;
     max-height: 62px; border-radius: 31px; background: @key; border: 1px solid @border; color: @text;

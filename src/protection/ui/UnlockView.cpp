@@ -58,11 +58,25 @@ QPushButton* UnlockView::button(const QString& title) const {
 }
 
 void UnlockView::applyStyle() {
-    setStyleSheet(ProtectionStyle::styleSheet(palette()));
+    // Re-applied when the palette or the parent changes (theme switch, embedding); an unchanged sheet is not
+    // set again, since setting one re-polishes the widgets. A widget with a style sheet no longer inherits
+    // its parent's palette, so the colours come from the parent (the list it is embedded in) when there is
+    // one.
+    const QString sheet =
+        ProtectionStyle::styleSheet(parentWidget() != nullptr ? parentWidget()->palette() : palette());
+    if (sheet != styleSheet()) {
+        setStyleSheet(sheet);
+    }
+}
+
+void UnlockView::showEvent(QShowEvent* event) {
+    // The theme may have changed while the view was hidden.
+    applyStyle();
+    QWidget::showEvent(event);
 }
 
 void UnlockView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
         applyStyle();
     }
     QWidget::changeEvent(event);
@@ -119,8 +133,7 @@ void UnlockView::showSetPinMode(bool noPinStored) {
     m_ui->butReset->setVisible(!noPinStored);
     m_ui->resetTextField->setVisible(!noPinStored);
     m_ui->butSet->setVisible(noPinStored);
-    m_ui->titleTextField->setText(noPinStored ? tr("Choose a PIN for the protected entries")
-                                              : tr("Enter the PIN of the protected entries"));
+    m_ui->titleTextField->setText(noPinStored ? tr("Choose a PIN") : tr("Enter your PIN"));
 }
 
 void UnlockView::showError(const QString& text) {
