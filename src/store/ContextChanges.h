@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QMetaType>
 #include <QSet>
 #include <QString>
 
@@ -15,3 +16,4 @@ struct ContextChanges {
         return inserted.contains(entityName) || updated.contains(entityName) || deleted.contains(entityName);
     }
 };
+Q_DECLARE_METATYPE(ContextChanges)

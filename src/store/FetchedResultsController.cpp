@@ -167,14 +167,19 @@ int FetchedResultsController::findRow(qint64 id) const {
 void FetchedResultsController::report(bool& began, const ManagedObjectPtr& object,
                                       std::optional<int> oldIndex, ResultsChangeType type,
                                       std::optional<int> newIndex) {
-    if (!m_delegate) {
-        return;
+    willMutate(began);
+    if (m_delegate) {
+        m_delegate->controllerDidChangeObject(this, object, oldIndex, type, newIndex);
     }
+}
+
+void FetchedResultsController::willMutate(bool& began) {
     if (!began) {
         began = true;
-        m_delegate->controllerWillChangeContent(this);
+        if (m_delegate) {
+            m_delegate->controllerWillChangeContent(this);
+        }
     }
-    m_delegate->controllerDidChangeObject(this, object, oldIndex, type, newIndex);
 }
 
 void FetchedResultsController::contextDidChange(const ContextChanges& changes) {
@@ -182,11 +187,22 @@ void FetchedResultsController::contextDidChange(const ContextChanges& changes) {
         return;
     }
     const QString& entity = m_request.entityName;
-    const std::optional<int> limit =
-        m_request.fetchLimit && *m_request.fetchLimit > 0 ? m_request.fetchLimit : std::nullopt;
+    // 0 means no limit.
+    const int limit = m_request.fetchLimit && *m_request.fetchLimit > 0 ? *m_request.fetchLimit : 0;
     bool began = false;
 
     auto removeRow = [&](int row) {
+        // The delegate gets an object for every change, even for rows never shown.
+        if (!m_rows[row].object) {
+            loadPage(row);
+        }
+        if (!m_rows[row].object) {
+            if (const EntityDescription* description = m_context->model().entity(entity)) {
+                auto standIn = std::make_shared<ManagedObject>(*description, nullptr, m_rows[row].id);
+                m_rows[row].object = standIn;
+            }
+        }
+        willMutate(began);
         Row removed = std::move(m_rows[row]);
         m_rows.erase(m_rows.begin() + row);
         m_keysByID.remove(removed.id);
@@ -241,30 +257,32 @@ void FetchedResultsController::contextDidChange(const ContextChanges& changes) {
             continue;
         }
         const int newRow = lowerBound(keys, id);
-        if (limit && m_mayHaveMore && newRow >= numberOfObjects()) {
+        if (limit > 0 && m_mayHaveMore && newRow >= numberOfObjects()) {
             continue; // beyond the end of a full, limited list
         }
+        willMutate(began);
         m_rows.insert(m_rows.begin() + newRow, Row{keys, id, object});
         m_keysByID.insert(id, keys);
         report(began, object, std::nullopt, ResultsChangeType::Insert, newRow);
     }
 
-    if (limit) {
+    if (limit > 0) {
         // Keep the list within its limit; refill it from the store when it fell short.
-        while (numberOfObjects() > *limit) {
+        while (numberOfObjects() > limit) {
             const int last = numberOfObjects() - 1;
             Row removed = removeRow(last);
             m_mayHaveMore = true;
             report(began, removed.object, last, ResultsChangeType::Delete, std::nullopt);
         }
-        if (m_mayHaveMore && numberOfObjects() < *limit) {
+        if (m_mayHaveMore && numberOfObjects() < limit) {
             if (const auto rows = m_context->persistentStore()->fetchKeys(m_request, nullptr)) {
-                m_mayHaveMore = rows->size() >= *limit;
+                m_mayHaveMore = static_cast<int>(rows->size()) >= limit;
                 for (const PersistentStore::KeyRow& row : *rows) {
-                    if (m_keysByID.contains(row.id) || numberOfObjects() >= *limit) {
+                    if (m_keysByID.contains(row.id) || numberOfObjects() >= limit) {
                         continue;
                     }
                     const int newRow = lowerBound(row.keys, row.id);
+                    willMutate(began);
                     m_rows.insert(m_rows.begin() + newRow, Row{row.keys, row.id, nullptr});
                     m_keysByID.insert(row.id, row.keys);
                     report(began, objectAt(newRow), std::nullopt, ResultsChangeType::Insert, newRow);

@@ -74,6 +74,7 @@ private:
     int lowerBound(const QVariantList& keys, qint64 id) const;
     int findRow(qint64 id) const;
     void loadPage(int row) const;
+    void willMutate(bool& began);
     void report(bool& began, const ManagedObjectPtr& object, std::optional<int> oldIndex,
                 ResultsChangeType type, std::optional<int> newIndex);
 
