@@ -28,7 +28,8 @@ public:
     bool operator==(const Key& other) const = default;
 
 private:
-    explicit Key(Type type, qint64 nr = 0, QString letter = {}) : m_type(type), m_nr(nr), m_letter(std::move(letter)) {}
+    explicit Key(Type type, qint64 nr = 0, QString letter = {})
+        : m_type(type), m_nr(nr), m_letter(std::move(letter)) {}
 
     Type m_type;
     qint64 m_nr;

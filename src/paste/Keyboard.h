@@ -21,7 +21,9 @@ public:
     ~Keyboard() override;
 
     const std::function<void(const Key&)>& onKeyPressed() const { return m_onKeyPressed; }
-    void setOnKeyPressed(std::function<void(const Key&)> onKeyPressed) { m_onKeyPressed = std::move(onKeyPressed); }
+    void setOnKeyPressed(std::function<void(const Key&)> onKeyPressed) {
+        m_onKeyPressed = std::move(onKeyPressed);
+    }
 
     const std::optional<Shortcut>& left() const { return m_left; }
     const std::optional<Shortcut>& right() const { return m_right; }

@@ -64,22 +64,26 @@ void SandboxedAppleScript::runPasteScript() const {
             process->deleteLater();
         }
     });
-    QObject::connect(process, &QProcess::finished, process, [process](int exitCode, QProcess::ExitStatus status) {
-        if (status == QProcess::NormalExit) {
-            Log::print(QStringLiteral("exit status %1").arg(exitCode));
-            Log::print(exitCode == 0 ? QString() : QStringLiteral("paste script failed with exit status %1").arg(exitCode));
-        } else {
-            Log::print(QString());
-            Log::print(QStringLiteral("paste script crashed"));
-        }
-        process->deleteLater();
-    });
+    QObject::connect(
+        process, &QProcess::finished, process, [process](int exitCode, QProcess::ExitStatus status) {
+            if (status == QProcess::NormalExit) {
+                Log::print(QStringLiteral("exit status %1").arg(exitCode));
+                Log::print(exitCode == 0
+                               ? QString()
+                               : QStringLiteral("paste script failed with exit status %1").arg(exitCode));
+            } else {
+                Log::print(QString());
+                Log::print(QStringLiteral("paste script crashed"));
+            }
+            process->deleteLater();
+        });
     process->start(QIODevice::NotOpen);
 }
 
 QString SandboxedAppleScript::pasteScriptInstallCommand() {
     const QString folder = QStringLiteral("\"${XDG_DATA_HOME:-$HOME/.local/share}/") +
-                           QString::fromLatin1(BuildConfig::BundleIdentifier) + QStringLiteral("/Application Scripts\"");
+                           QString::fromLatin1(BuildConfig::BundleIdentifier) +
+                           QStringLiteral("/Application Scripts\"");
     const QString file = QStringLiteral("\"${XDG_DATA_HOME:-$HOME/.local/share}/") +
                          QString::fromLatin1(BuildConfig::BundleIdentifier) +
                          QStringLiteral("/Application Scripts/paste.sh\"");

@@ -19,14 +19,16 @@ Shortcut ShortcutPaste::storedShortcut(UserDefaults& defaults) {
     const UserSettings settings(defaults);
     const int keyCode = settings.getInt(UserPreferences::pasteKey);
     const int modifierFlags = settings.getInt(UserPreferences::pasteModifierKey);
-    if (keyCode < 0 || keyCode > maximumKeyCode || modifierFlags < 0 || modifierFlags > maximumModifierFlags) {
+    if (keyCode < 0 || keyCode > maximumKeyCode || modifierFlags < 0 ||
+        modifierFlags > maximumModifierFlags) {
         static QSet<QPair<int, int>> reported;
         if (!reported.contains({keyCode, modifierFlags})) {
             reported.insert({keyCode, modifierFlags});
-            Log::print(QStringLiteral("Stored show-history shortcut (key code %1, modifier flags %2) is not valid; "
-                                      "using the default")
-                           .arg(keyCode)
-                           .arg(modifierFlags));
+            Log::print(
+                QStringLiteral("Stored show-history shortcut (key code %1, modifier flags %2) is not valid; "
+                               "using the default")
+                    .arg(keyCode)
+                    .arg(modifierFlags));
         }
         return Shortcut(defaultKeyCode, defaultModifierFlags);
     }

@@ -8,7 +8,8 @@ quint32& identifierCounter() {
 }
 } // namespace
 
-std::unique_ptr<HotKey> HotKey::registeredHotKeyWithShortcut(const Shortcut& shortcut, HotKeyService* service) {
+std::unique_ptr<HotKey> HotKey::registeredHotKeyWithShortcut(const Shortcut& shortcut,
+                                                             HotKeyService* service) {
     const quint32 identifier = ++identifierCounter();
     // A shortcut without a key would otherwise go out as key code 0, the A key.
     if (service == nullptr || shortcut.keyCode() == Shortcut::NotFound) {

@@ -12,53 +12,105 @@ namespace {
 // Keys whose text does not depend on the keyboard layout.
 QString fixedKeyText(quint64 keyCode) {
     switch (keyCode) {
-    case 36: return QStringLiteral("\u21A9");
-    case 48: return QStringLiteral("\u21E5");
-    case 49: return ShortcutLocalization::localized(QStringLiteral("Space"), "Shortcut glyph name for SPACE key");
-    case 51: return QStringLiteral("\u232B");
-    case 53: return QStringLiteral("\u238B");
-    case 64: return QStringLiteral("F17");
-    case 65: return QStringLiteral(".");
-    case 67: return QStringLiteral("*");
-    case 69: return QStringLiteral("+");
-    case 71: return QStringLiteral("\u2327");
-    case 75: return QStringLiteral("/");
-    case 76: return QStringLiteral("\u2305");
-    case 78: return QStringLiteral("\u2013");
-    case 79: return QStringLiteral("F18");
-    case 80: return QStringLiteral("F19");
-    case 81: return QStringLiteral("=");
-    case 82: case 83: case 84: case 85: case 86: case 87: case 88: case 89:
+    case 36:
+        return QStringLiteral("\u21A9");
+    case 48:
+        return QStringLiteral("\u21E5");
+    case 49:
+        return ShortcutLocalization::localized(QStringLiteral("Space"), "Shortcut glyph name for SPACE key");
+    case 51:
+        return QStringLiteral("\u232B");
+    case 53:
+        return QStringLiteral("\u238B");
+    case 64:
+        return QStringLiteral("F17");
+    case 65:
+        return QStringLiteral(".");
+    case 67:
+        return QStringLiteral("*");
+    case 69:
+        return QStringLiteral("+");
+    case 71:
+        return QStringLiteral("\u2327");
+    case 75:
+        return QStringLiteral("/");
+    case 76:
+        return QStringLiteral("\u2305");
+    case 78:
+        return QStringLiteral("\u2013");
+    case 79:
+        return QStringLiteral("F18");
+    case 80:
+        return QStringLiteral("F19");
+    case 81:
+        return QStringLiteral("=");
+    case 82:
+    case 83:
+    case 84:
+    case 85:
+    case 86:
+    case 87:
+    case 88:
+    case 89:
         return QString::number(keyCode - 82);
-    case 91: return QStringLiteral("8");
-    case 92: return QStringLiteral("9");
-    case 96: return QStringLiteral("F5");
-    case 97: return QStringLiteral("F6");
-    case 98: return QStringLiteral("F7");
-    case 99: return QStringLiteral("F3");
-    case 100: return QStringLiteral("F8");
-    case 101: return QStringLiteral("F9");
-    case 103: return QStringLiteral("F11");
-    case 105: return QStringLiteral("F13");
-    case 106: return QStringLiteral("F16");
-    case 107: return QStringLiteral("F14");
-    case 109: return QStringLiteral("F10");
-    case 111: return QStringLiteral("F12");
-    case 113: return QStringLiteral("F15");
-    case 114: return QStringLiteral("?");
-    case 115: return QStringLiteral("\u2196");
-    case 116: return QStringLiteral("\u21DE");
-    case 117: return QStringLiteral("\u2326");
-    case 118: return QStringLiteral("F4");
-    case 119: return QStringLiteral("\u2198");
-    case 120: return QStringLiteral("F2");
-    case 121: return QStringLiteral("\u21DF");
-    case 122: return QStringLiteral("F1");
-    case 123: return QStringLiteral("\u2190");
-    case 124: return QStringLiteral("\u2192");
-    case 125: return QStringLiteral("\u2193");
-    case 126: return QStringLiteral("\u2191");
-    default: return QString();
+    case 91:
+        return QStringLiteral("8");
+    case 92:
+        return QStringLiteral("9");
+    case 96:
+        return QStringLiteral("F5");
+    case 97:
+        return QStringLiteral("F6");
+    case 98:
+        return QStringLiteral("F7");
+    case 99:
+        return QStringLiteral("F3");
+    case 100:
+        return QStringLiteral("F8");
+    case 101:
+        return QStringLiteral("F9");
+    case 103:
+        return QStringLiteral("F11");
+    case 105:
+        return QStringLiteral("F13");
+    case 106:
+        return QStringLiteral("F16");
+    case 107:
+        return QStringLiteral("F14");
+    case 109:
+        return QStringLiteral("F10");
+    case 111:
+        return QStringLiteral("F12");
+    case 113:
+        return QStringLiteral("F15");
+    case 114:
+        return QStringLiteral("?");
+    case 115:
+        return QStringLiteral("\u2196");
+    case 116:
+        return QStringLiteral("\u21DE");
+    case 117:
+        return QStringLiteral("\u2326");
+    case 118:
+        return QStringLiteral("F4");
+    case 119:
+        return QStringLiteral("\u2198");
+    case 120:
+        return QStringLiteral("F2");
+    case 121:
+        return QStringLiteral("\u21DF");
+    case 122:
+        return QStringLiteral("F1");
+    case 123:
+        return QStringLiteral("\u2190");
+    case 124:
+        return QStringLiteral("\u2192");
+    case 125:
+        return QStringLiteral("\u2193");
+    case 126:
+        return QStringLiteral("\u2191");
+    default:
+        return QString();
     }
 }
 
@@ -96,26 +148,46 @@ bool isDisplayable(char32_t codePoint) {
 // Function keys F1 to F19 as the private-use characters menus store them.
 std::optional<char16_t> functionKeyCharacter(quint64 keyCode) {
     switch (keyCode) {
-    case 122: return 0xF704;
-    case 120: return 0xF705;
-    case 99: return 0xF706;
-    case 118: return 0xF707;
-    case 96: return 0xF708;
-    case 97: return 0xF709;
-    case 98: return 0xF70A;
-    case 100: return 0xF70B;
-    case 101: return 0xF70C;
-    case 109: return 0xF70D;
-    case 103: return 0xF70E;
-    case 111: return 0xF70F;
-    case 105: return 0xF710;
-    case 107: return 0xF711;
-    case 113: return 0xF712;
-    case 106: return 0xF713;
-    case 64: return 0xF714;
-    case 79: return 0xF715;
-    case 80: return 0xF716;
-    default: return std::nullopt;
+    case 122:
+        return 0xF704;
+    case 120:
+        return 0xF705;
+    case 99:
+        return 0xF706;
+    case 118:
+        return 0xF707;
+    case 96:
+        return 0xF708;
+    case 97:
+        return 0xF709;
+    case 98:
+        return 0xF70A;
+    case 100:
+        return 0xF70B;
+    case 101:
+        return 0xF70C;
+    case 109:
+        return 0xF70D;
+    case 103:
+        return 0xF70E;
+    case 111:
+        return 0xF70F;
+    case 105:
+        return 0xF710;
+    case 107:
+        return 0xF711;
+    case 113:
+        return 0xF712;
+    case 106:
+        return 0xF713;
+    case 64:
+        return 0xF714;
+    case 79:
+        return 0xF715;
+    case 80:
+        return 0xF716;
+    default:
+        return std::nullopt;
     }
 }
 

@@ -60,7 +60,8 @@ public:
 
 private:
     struct Unmasked {};
-    Shortcut(quint64 keyCode, quint64 modifierFlags, Unmasked) : m_keyCode(keyCode), m_modifierFlags(modifierFlags) {}
+    Shortcut(quint64 keyCode, quint64 modifierFlags, Unmasked)
+        : m_keyCode(keyCode), m_modifierFlags(modifierFlags) {}
 
     quint64 m_keyCode;
     quint64 m_modifierFlags;

@@ -47,7 +47,8 @@ std::optional<Shortcut> ShortcutDictionaryTransformer::transformedValue(const QV
     return Shortcut::shortcutWithKeyCode(code, static_cast<quint64>(*modifierFlags));
 }
 
-QVariant ShortcutDictionaryTransformer::reverseTransformedValue(const std::optional<Shortcut>& shortcut) const {
+QVariant
+ShortcutDictionaryTransformer::reverseTransformedValue(const std::optional<Shortcut>& shortcut) const {
     QVariantMap dictionary;
     if (shortcut) {
         dictionary.insert(keyCodeKey, QVariant::fromValue<qulonglong>(shortcut->keyCode()));

@@ -28,12 +28,14 @@ const QHash<QString, QString>& table() {
         same("Type Shortcut");
         same("This shortcut cannot be used because it is already used by the menu item \u2018%@\u2019.");
         // Linux desktops keep their global shortcuts in their own keyboard settings.
-        t.insert(QString::fromUtf8("This combination cannot be used because it is already used by a system-wide "
-                                   "keyboard shortcut.\nIf you really want to use this key combination, most "
-                                   "shortcuts can be changed in the Keyboard & Mouse panel in System Preferences."),
-                 QString::fromUtf8("This combination cannot be used because it is already used by a system-wide "
-                                   "keyboard shortcut.\nIf you really want to use this key combination, most "
-                                   "shortcuts can be changed in the keyboard settings of your desktop."));
+        t.insert(
+            QString::fromUtf8(
+                "This combination cannot be used because it is already used by a system-wide "
+                "keyboard shortcut.\nIf you really want to use this key combination, most "
+                "shortcuts can be changed in the Keyboard & Mouse panel in System Preferences."),
+            QString::fromUtf8("This combination cannot be used because it is already used by a system-wide "
+                              "keyboard shortcut.\nIf you really want to use this key combination, most "
+                              "shortcuts can be changed in the keyboard settings of your desktop."));
         return t;
     }();
     return strings;

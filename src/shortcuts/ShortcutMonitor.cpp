@@ -44,7 +44,8 @@ std::unique_ptr<ShortcutMonitor> ShortcutMonitor::create(HotKeyService& service)
     std::unique_ptr<ShortcutMonitor> monitor(new ShortcutMonitor(service));
     HotKeyService::HandlerRef ref = 0;
     ShortcutMonitor* raw = monitor.get();
-    const int status = service.installEventHandler([raw](const HotKeyEvent& event) { raw->handleEvent(event); }, &ref);
+    const int status =
+        service.installEventHandler([raw](const HotKeyEvent& event) { raw->handleEvent(event); }, &ref);
     if (status != HotKeyService::NoError) {
         Log::print(QStringLiteral("Could not install the hotkey event handler (status %1)").arg(status));
         return nullptr;

@@ -5,8 +5,26 @@
 namespace {
 bool isFunctionKey(quint64 keyCode) {
     switch (keyCode) {
-    case 122: case 120: case 99: case 118: case 96: case 97: case 98: case 100: case 101: case 109:
-    case 103: case 111: case 105: case 107: case 113: case 106: case 64: case 79: case 80: case 90:
+    case 122:
+    case 120:
+    case 99:
+    case 118:
+    case 96:
+    case 97:
+    case 98:
+    case 100:
+    case 101:
+    case 109:
+    case 103:
+    case 111:
+    case 105:
+    case 107:
+    case 113:
+    case 106:
+    case 64:
+    case 79:
+    case 80:
+    case 90:
         return true;
     default:
         return false;
@@ -48,10 +66,11 @@ bool ShortcutValidator::isShortcutAlreadyTakenBySystem(const Shortcut& shortcut,
                     hotKey.enabled) {
                     if (explanation != nullptr) {
                         *explanation = ShortcutLocalization::localized(
-                            QStringLiteral("This combination cannot be used because it is already used by a "
-                                           "system-wide keyboard shortcut.\nIf you really want to use this key "
-                                           "combination, most shortcuts can be changed in the Keyboard & Mouse "
-                                           "panel in System Preferences."),
+                            QStringLiteral(
+                                "This combination cannot be used because it is already used by a "
+                                "system-wide keyboard shortcut.\nIf you really want to use this key "
+                                "combination, most shortcuts can be changed in the Keyboard & Mouse "
+                                "panel in System Preferences."),
                             "Message for alert when shortcut is already used by the system");
                     }
                     return true;
@@ -77,7 +96,8 @@ bool ShortcutValidator::menuItemUsesShortcut(const Shortcut& shortcut, const QSt
 
 QString ShortcutValidator::menuItemExplanation(const QString& itemTitle) {
     QString text = ShortcutLocalization::localized(
-        QStringLiteral("This shortcut cannot be used because it is already used by the menu item \u2018%@\u2019."),
+        QStringLiteral(
+            "This shortcut cannot be used because it is already used by the menu item \u2018%@\u2019."),
         "Message for alert when shortcut is already used");
     return text.replace(QStringLiteral("%@"), itemTitle);
 }

@@ -32,12 +32,15 @@ public:
     bool isShortcutAlreadyTakenBySystem(const Shortcut& shortcut, QString* explanation = nullptr) const;
 
     // The rule for one menu item: its key equivalent (upper case means Shift) and modifier mask.
-    static bool menuItemUsesShortcut(const Shortcut& shortcut, const QString& keyEquivalent, quint64 modifierMask);
+    static bool menuItemUsesShortcut(const Shortcut& shortcut, const QString& keyEquivalent,
+                                     quint64 modifierMask);
     static QString menuItemExplanation(const QString& itemTitle);
 
     // Linux desktops offer no list of their global shortcuts, so by default there is none
     // and only the menu check remains.
-    void setSymbolicHotKeysProvider(SymbolicHotKeysProvider provider) { m_symbolicHotKeys = std::move(provider); }
+    void setSymbolicHotKeysProvider(SymbolicHotKeysProvider provider) {
+        m_symbolicHotKeys = std::move(provider);
+    }
     void setMainMenuCheck(MenuCheck check) { m_mainMenuCheck = std::move(check); }
 
 private:

@@ -35,7 +35,8 @@ std::optional<Shortcut> ShortcutKeyedArchiveTransformer::transformedValue(const 
     return Shortcut::fromArchivedData(stored.toByteArray());
 }
 
-QVariant ShortcutKeyedArchiveTransformer::reverseTransformedValue(const std::optional<Shortcut>& shortcut) const {
+QVariant
+ShortcutKeyedArchiveTransformer::reverseTransformedValue(const std::optional<Shortcut>& shortcut) const {
     if (!shortcut) {
         return QVariant();
     }

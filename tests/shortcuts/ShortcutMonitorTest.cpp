@@ -20,7 +20,9 @@ struct MonitorTest : ::testing::Test {
     void SetUp() override { KeyboardLayout::setCurrent(&layout); }
     void TearDown() override { KeyboardLayout::setCurrent(nullptr); }
     std::function<void()> counter() {
-        return [this] { ++fired; };
+        return [this] {
+            ++fired;
+        };
     }
 };
 
@@ -54,7 +56,8 @@ TEST_F(MonitorTest, RegisteringAgainReplacesTheAction) {
     monitor->registerShortcut(Shortcut(9, option), [&second] { ++second; });
     EXPECT_EQ(service.registrationCount(), 1);
     // The new registration is made before the old one goes.
-    EXPECT_EQ(service.journal(), QStringList({QStringLiteral("+9/800"), QStringLiteral("+9/800"), QStringLiteral("-9/800")}));
+    EXPECT_EQ(service.journal(),
+              QStringList({QStringLiteral("+9/800"), QStringLiteral("+9/800"), QStringLiteral("-9/800")}));
     service.press(9, 0x800);
     processEventsFor(20);
     EXPECT_EQ(fired, 0);
@@ -65,7 +68,8 @@ TEST_F(MonitorTest, RefusedRegistrationKeepsTheOldOneAndLogsTheCombination) {
     monitor->registerShortcut(Shortcut(9, option), counter());
     service.refuse(9, 0x800);
     EXPECT_FALSE(monitor->registerShortcut(Shortcut(9, option), [] {}));
-    EXPECT_TRUE(env.loggedStartingWith(QStringLiteral("Could not register the shortcut \u2325V (key code 9, modifier flags 524288)")));
+    EXPECT_TRUE(env.loggedStartingWith(
+        QStringLiteral("Could not register the shortcut \u2325V (key code 9, modifier flags 524288)")));
     service.press(9, 0x800);
     processEventsFor(20);
     EXPECT_EQ(fired, 1);

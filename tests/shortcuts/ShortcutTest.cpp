@@ -112,8 +112,9 @@ TEST_F(ShortcutTest, LayoutCharactersAreUpperCasedAndFiltered) {
 }
 
 TEST_F(ShortcutTest, ArchiveRoundTripsAndWritesMinusOneForNoKey) {
-    for (const Shortcut& shortcut : {Shortcut(9, option), Shortcut(0, 0), Shortcut(126, Shortcut::ModifierMask),
-                                     Shortcut(Shortcut::NotFound, command)}) {
+    for (const Shortcut& shortcut :
+         {Shortcut(9, option), Shortcut(0, 0), Shortcut(126, Shortcut::ModifierMask),
+          Shortcut(Shortcut::NotFound, command)}) {
         const auto decoded = Shortcut::fromArchivedData(shortcut.archivedData());
         ASSERT_TRUE(decoded.has_value());
         EXPECT_EQ(*decoded, shortcut);
@@ -135,7 +136,8 @@ QByteArray archiveWith(qint64 keyCode, qint64 flags) {
     out.setVersion(QDataStream::Qt_6_0);
     out.writeRawData("ZRSC", 4);
     out << quint8(1);
-    QMap<QString, qint64> values{{QStringLiteral("KeyCode"), keyCode}, {QStringLiteral("ModifierFlags"), flags}};
+    QMap<QString, qint64> values{{QStringLiteral("KeyCode"), keyCode},
+                                 {QStringLiteral("ModifierFlags"), flags}};
     out << values;
     return data;
 }
@@ -169,20 +171,22 @@ TEST_F(ShortcutTest, DictionaryTransformer) {
     EXPECT_EQ(transformer.transformedValue(stored), Shortcut(9, shift | command));
 
     // Forward masks the flags; texts that spell numbers count; anything else gives nothing.
-    EXPECT_EQ(transformer.transformedValue(QVariantMap{{QStringLiteral("keyCode"), 9},
-                                                       {QStringLiteral("modifierFlags"), int(option | 0x10000)}}),
+    EXPECT_EQ(transformer.transformedValue(QVariantMap{
+                  {QStringLiteral("keyCode"), 9}, {QStringLiteral("modifierFlags"), int(option | 0x10000)}}),
               Shortcut(9, option));
-    EXPECT_EQ(transformer.transformedValue(QVariantMap{{QStringLiteral("keyCode"), QStringLiteral("9")},
-                                                       {QStringLiteral("modifierFlags"), QStringLiteral("0")}}),
-              Shortcut(9, 0));
+    EXPECT_EQ(
+        transformer.transformedValue(QVariantMap{{QStringLiteral("keyCode"), QStringLiteral("9")},
+                                                 {QStringLiteral("modifierFlags"), QStringLiteral("0")}}),
+        Shortcut(9, 0));
     EXPECT_FALSE(transformer.transformedValue(QVariantMap{{QStringLiteral("keyCode"), 9}}));
-    EXPECT_FALSE(transformer.transformedValue(QVariantMap{{QStringLiteral("keyCode"), QStringLiteral("v")},
-                                                          {QStringLiteral("modifierFlags"), 0}}));
+    EXPECT_FALSE(transformer.transformedValue(
+        QVariantMap{{QStringLiteral("keyCode"), QStringLiteral("v")}, {QStringLiteral("modifierFlags"), 0}}));
     EXPECT_FALSE(transformer.transformedValue(QVariant(42)));
 }
 
 TEST(ShortcutLocalizationTest, LooksUpByEnglishTextAndMarksMissingKeys) {
-    EXPECT_EQ(ShortcutLocalization::localized(QStringLiteral("Record Shortcut")), QStringLiteral("Record Shortcut"));
+    EXPECT_EQ(ShortcutLocalization::localized(QStringLiteral("Record Shortcut")),
+              QStringLiteral("Record Shortcut"));
     EXPECT_EQ(ShortcutLocalization::localized(QStringLiteral("Space"), "Shortcut glyph name for SPACE key"),
               QStringLiteral("Space"));
     EXPECT_EQ(ShortcutLocalization::localized(QStringLiteral("No such text")), QStringLiteral("XXX"));

@@ -26,23 +26,24 @@ TEST_F(ValidatorTest, ValidityRules) {
         bool validWithAnyOption;
     };
     const Case cases[] = {
-        {96, 0, true, true},                // F5 alone
-        {90, shift, true, true},            // F20
-        {64, 0, true, true},                // F17
-        {9, 0, false, false},               // V alone
-        {9, shift, false, false},           // Shift is never enough
+        {96, 0, true, true},      // F5 alone
+        {90, shift, true, true},  // F20
+        {64, 0, true, true},      // F17
+        {9, 0, false, false},     // V alone
+        {9, shift, false, false}, // Shift is never enough
         {9, control, true, true},
         {9, command, true, true},
         {9, shift | command, true, true},
         {9, option, false, true},
         {9, option | shift, false, true},
-        {49, option, true, true},           // Option+Space
-        {53, option, true, true},           // Option+Escape
+        {49, option, true, true}, // Option+Space
+        {53, option, true, true}, // Option+Escape
         {53, option | shift, true, true},
         {49, shift, false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(validator.isShortcutValid(Shortcut(c.keyCode, c.flags)), c.valid) << c.keyCode << "/" << c.flags;
+        EXPECT_EQ(validator.isShortcutValid(Shortcut(c.keyCode, c.flags)), c.valid)
+            << c.keyCode << "/" << c.flags;
     }
     validator.setAllowAnyShortcutWithOptionModifier(true);
     for (const Case& c : cases) {
@@ -84,16 +85,22 @@ TEST_F(ValidatorTest, EnabledSystemShortcutsAreTaken) {
 }
 
 TEST_F(ValidatorTest, MenuItemRuleUpperCaseMeansShift) {
-    EXPECT_TRUE(ShortcutValidator::menuItemUsesShortcut(Shortcut(12, shift | command), QStringLiteral("Q"), command));
-    EXPECT_FALSE(ShortcutValidator::menuItemUsesShortcut(Shortcut(12, command), QStringLiteral("Q"), command));
+    EXPECT_TRUE(
+        ShortcutValidator::menuItemUsesShortcut(Shortcut(12, shift | command), QStringLiteral("Q"), command));
+    EXPECT_FALSE(
+        ShortcutValidator::menuItemUsesShortcut(Shortcut(12, command), QStringLiteral("Q"), command));
     EXPECT_TRUE(ShortcutValidator::menuItemUsesShortcut(Shortcut(12, command), QStringLiteral("q"), command));
     // Flags beyond the four modifiers on the item do not matter.
-    EXPECT_TRUE(ShortcutValidator::menuItemUsesShortcut(Shortcut(12, command), QStringLiteral("q"), command | 0x10000));
+    EXPECT_TRUE(ShortcutValidator::menuItemUsesShortcut(Shortcut(12, command), QStringLiteral("q"),
+                                                        command | 0x10000));
     EXPECT_TRUE(ShortcutValidator::menuItemUsesShortcut(Shortcut(96, 0), QStringLiteral("\uF708"), 0));
     // An item without a key equivalent uses no shortcut.
-    EXPECT_FALSE(ShortcutValidator::menuItemUsesShortcut(Shortcut(Shortcut::NotFound, command), QString(), command));
-    EXPECT_EQ(ShortcutValidator::menuItemExplanation(QStringLiteral("Quit")),
-              QStringLiteral("This shortcut cannot be used because it is already used by the menu item \u2018Quit\u2019."));
+    EXPECT_FALSE(
+        ShortcutValidator::menuItemUsesShortcut(Shortcut(Shortcut::NotFound, command), QString(), command));
+    EXPECT_EQ(
+        ShortcutValidator::menuItemExplanation(QStringLiteral("Quit")),
+        QStringLiteral(
+            "This shortcut cannot be used because it is already used by the menu item \u2018Quit\u2019."));
 }
 
 } // namespace

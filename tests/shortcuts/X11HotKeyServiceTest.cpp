@@ -26,8 +26,9 @@ struct OtherClient {
     ~OtherClient() { xcb_disconnect(connection); }
 
     bool grab(xcb_keycode_t key, quint16 modifiers) {
-        xcb_generic_error_t* error = xcb_request_check(
-            connection, xcb_grab_key_checked(connection, 1, root, modifiers, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        xcb_generic_error_t* error =
+            xcb_request_check(connection, xcb_grab_key_checked(connection, 1, root, modifiers, key,
+                                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         std::free(error);
         return error == nullptr;
     }
@@ -87,7 +88,8 @@ TEST_F(X11HotKeyTest, CombinationGrabbedByAnotherClientIsRefused) {
     EXPECT_FALSE(monitor->isShortcutRegistered(Shortcut(9, option)));
     EXPECT_TRUE(env.loggedStartingWith(QStringLiteral("Could not register the shortcut")));
     HotKeyService::HotKeyRef ref = 0;
-    EXPECT_EQ(service->registerHotKey(9, HotKeyService::OptionKey, {0x5A52484B, 1}, &ref), HotKeyService::HotKeyExistsError);
+    EXPECT_EQ(service->registerHotKey(9, HotKeyService::OptionKey, {0x5A52484B, 1}, &ref),
+              HotKeyService::HotKeyExistsError);
     other.ungrab(keyV, XCB_MOD_MASK_1);
     EXPECT_TRUE(monitor->registerShortcut(Shortcut(9, option), [this] { ++fired; }));
 }

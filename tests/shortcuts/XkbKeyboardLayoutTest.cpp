@@ -1,5 +1,5 @@
-#include "platform/x11/X11HotKeyServiceKeyMap.h"
 #include "platform/x11/XkbKeyboardLayout.h"
+#include "platform/x11/X11HotKeyServiceKeyMap.h"
 #include "shortcuts/Shortcut.h"
 
 #include "TestSupport.h"
@@ -16,10 +16,10 @@ bool setLayout(const QString& layout) {
 
 TEST(X11KeyMapTest, PhysicalKeyTable) {
     const std::pair<quint32, quint8> pairs[] = {
-        {9, 55},   {10, 94},  {50, 49},  {36, 36},  {53, 9},   {123, 113}, {124, 114}, {125, 116}, {126, 111},
-        {18, 10},  {19, 11},  {20, 12},  {21, 13},  {23, 14},  {22, 15},   {26, 16},   {28, 17},   {25, 18},
-        {29, 19},  {0, 38},   {12, 24},  {49, 65},  {122, 67}, {96, 71},   {111, 96},  {105, 191}, {90, 198},
-        {55, 133}, {58, 64},  {59, 37},  {56, 50},  {82, 90},  {76, 104},  {117, 119}, {115, 110},
+        {9, 55},   {10, 94}, {50, 49}, {36, 36}, {53, 9},   {123, 113}, {124, 114}, {125, 116}, {126, 111},
+        {18, 10},  {19, 11}, {20, 12}, {21, 13}, {23, 14},  {22, 15},   {26, 16},   {28, 17},   {25, 18},
+        {29, 19},  {0, 38},  {12, 24}, {49, 65}, {122, 67}, {96, 71},   {111, 96},  {105, 191}, {90, 198},
+        {55, 133}, {58, 64}, {59, 37}, {56, 50}, {82, 90},  {76, 104},  {117, 119}, {115, 110},
     };
     for (const auto& [virtualKey, x11Key] : pairs) {
         EXPECT_EQ(X11HotKeyServiceKeyMap::x11KeyCode(virtualKey), x11Key) << virtualKey;

@@ -13,7 +13,9 @@ public:
     std::optional<QString> displayString(quint32 virtualKeyCode) const override;
     std::optional<quint32> virtualKeyCode(quint32 nativeScanCode) const override;
 
-    void setCharacter(quint32 virtualKeyCode, const QString& text) { m_characters.insert(virtualKeyCode, text); }
+    void setCharacter(quint32 virtualKeyCode, const QString& text) {
+        m_characters.insert(virtualKeyCode, text);
+    }
     // Without a layout every key translates to nothing at all (absent).
     void setAvailable(bool available) { m_available = available; }
     // Native scan codes are the virtual key codes plus this offset.
