@@ -249,6 +249,7 @@ void ShortcutView::setRecording(bool recording) {
             return;
         }
     }
+    const bool ended = m_recording && !recording;
     if (recording != m_recording) {
         m_recording = recording;
         m_shortcutPlaceholder.reset();
@@ -258,7 +259,7 @@ void ShortcutView::setRecording(bool recording) {
     }
     setMonitoring(recording);
     update();
-    if (!recording) {
+    if (ended) {
         announce(m_shortcutValue ? tr("Shortcut set", "VoiceOver: Shortcut set")
                                  : tr("Shortcut cleared", "VoiceOver: Shortcut cleared"));
     }
@@ -531,7 +532,7 @@ void ShortcutView::focusOutEvent(QFocusEvent* event) {
 void ShortcutView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) {
         updateTrackingArea();
-        if (!isEnabled() && (m_recording || shared().recordingView == this)) {
+        if (m_recording || shared().recordingView == this) {
             setRecording(false);
         }
         update();
