@@ -1,0 +1,127 @@
+#pragma once
+
+#include "presentation/ClipboardsTableView.h"
+#include "presentation/logic/ClipboardsPresenterView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class ClipboardCell;
+class ClipboardsPresenter;
+class CoreDataRepository;
+class Key;
+class PasswordGeneratorCell;
+class ProgressIndicator;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class SegmentedControl;
+class UnlockView;
+
+namespace Ui {
+class ClipboardsViewController;
+}
+
+// The content of the history popup (ClipboardsViewController.ui): a 60 px header with the
+// category control and the buttons, and under it the list of the chosen category or search,
+// rebuilt from scratch whenever either changes. The protected category shows the PIN pad
+// instead of the list while locked, and the password strip under the list while unlocked.
+//
+// It owns its presenter, carries out the presenter's row changes on its list, and applies the
+// navigation keys of the open popup (handleKey).
+class ClipboardsViewController final : public QWidget,
+                                       public ClipboardsPresenterView,
+                                       public ClipboardsTableDataSource {
+    Q_OBJECT
+public:
+    // `repository` null means the shared one.
+    explicit ClipboardsViewController(QWidget* parent = nullptr, CoreDataRepository* repository = nullptr);
+    ~ClipboardsViewController() override;
+
+    static const QString NoItemsText;
+    static const QString NoSearchResultText;
+
+    int virtualRow = 0;
+    double cellHeight = 80.0;
+    double visualEffectViewHeight = 60.0;
+    static constexpr int PasswordStripHeight = 50;
+
+    ClipboardsPresenter* presenter();
+
+    // The list and its scroll view (one widget here); null while no list is built.
+    ClipboardsTableView* scrollView() const { return m_tableView.data(); }
+    ClipboardsTableView* tableView() const { return m_tableView.data(); }
+    PasswordGeneratorCell* passwordGeneratorCell() const;
+    UnlockView* unlockView() const;
+
+    QLabel* noItemsTextField() const;
+    QToolButton* butSettings() const;
+    QToolButton* butSearch() const;
+    QToolButton* butSync() const;
+    QToolButton* butHideSearch() const;
+    QFrame* headerView() const;
+    QFrame* visualEffectView() const;
+    SegmentedControl* kindSegmentedControl() const;
+    QLineEdit* searchTextField() const;
+    ProgressIndicator* progressIndicator() const;
+
+    // The popup was shown (every opening, also of a cached popup).
+    void viewDidAppear();
+
+    // Keyboard navigation of the open popup.
+    void handleKey(const Key& key);
+    void moveHighlight(int from, int to);
+    void showSearch();
+    void hideSearch();
+    void searchFor(const QString& text);
+    // The padlock of the protected segment follows the lock state.
+    void refreshLockIcon();
+
+    // ClipboardsPresenterView
+    void beginUpdates() override;
+    void endUpdates() override;
+    void removeRows(const RowIndexes& rows) override;
+    void insertRows(const RowIndexes& rows) override;
+    void updateVisibleRows() override;
+    void startProgress() override;
+    void stopProgress() override;
+
+    // ClipboardsTableDataSource
+    int numberOfRowsInTableView(ClipboardsTableView* tableView) override;
+    ClipboardCell* tableViewViewForRow(ClipboardsTableView* tableView, int row) override;
+
+public Q_SLOTS:
+    void handleKindSegmentedControl();
+    void handleSearch();
+    void handleHideSearch();
+    void handleSettings();
+    void handleSync();
+    void handleSearchTextEdited(const QString& text);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void applyLook();
+    void buildTable();
+    void tearDownList();
+    void reloadTable();
+    void reloadRow(int row);
+    void configureCell(ClipboardCell* cell, int row);
+    void clickRow(int row);
+    void updateSyncButton();
+    void layoutContent();
+    int listHeight() const;
+    bool isLockedProtectedCategory() const;
+
+    std::unique_ptr<Ui::ClipboardsViewController> m_ui;
+    CoreDataRepository* m_repository;
+    std::unique_ptr<ClipboardsPresenter> m_presenter;
+    QPointer<ClipboardsTableView> m_tableView;
+    QPointer<PasswordGeneratorCell> m_passwordGeneratorCell;
+    QPointer<UnlockView> m_unlockView;
+};
