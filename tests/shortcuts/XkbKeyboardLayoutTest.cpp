@@ -30,7 +30,13 @@ TEST(X11KeyMapTest, PhysicalKeyTable) {
     EXPECT_FALSE(X11HotKeyServiceKeyMap::virtualKeyCode(300));
 }
 
+// Puts the US layout back even when a check fails, for the tests that follow in the session.
+struct RestoreUsLayout {
+    ~RestoreUsLayout() { setLayout(QStringLiteral("us")); }
+};
+
 TEST(XkbKeyboardLayoutTest, ShowsWhatKeysTypeAndFollowsLayoutChanges) {
+    const RestoreUsLayout restore;
     ASSERT_TRUE(setLayout(QStringLiteral("us")));
     auto layout = XkbKeyboardLayout::create();
     ASSERT_TRUE(layout);
