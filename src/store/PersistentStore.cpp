@@ -177,6 +177,8 @@ PersistentStore::OpenResult PersistentStore::migrate(QString* error) {
         }
         return OpenResult::Unreadable;
     }
+    // Loads the planner statistics the migration wrote.
+    execute(db, QStringLiteral("ANALYZE sqlite_schema"), nullptr);
     return OpenResult::Ok;
 }
 

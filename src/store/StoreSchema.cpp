@@ -69,20 +69,35 @@ QStringList StoreSchema::createStatements(const ObjectModel& model) {
     // Category lists and cleanup: kind + markedForDeletion, newest first.
     statements.append(QStringLiteral(
         "CREATE INDEX CClipboardItem_kind_marked_date ON CClipboardItem (kind, markedForDeletion, date)"));
-    // The recent list (two kinds), the sync's "markedForDeletion == true".
+    // The recent list (two kinds), newest first, read from the index alone (Z_PK is the
+    // tie-break of equal dates); the sync's "markedForDeletion == true".
     statements.append(QStringLiteral(
-        "CREATE INDEX CClipboardItem_marked_date ON CClipboardItem (markedForDeletion, date)"));
+        "CREATE INDEX CClipboardItem_marked_date ON CClipboardItem (markedForDeletion, date, Z_PK, kind)"));
     // Search: every entry, newest first.
     statements.append(QStringLiteral("CREATE INDEX CClipboardItem_date ON CClipboardItem (date)"));
-    // Duplicate lookup of the intake.
+    // Duplicate lookup of the intake: the newest entry with that text first.
     statements.append(
-        QStringLiteral("CREATE INDEX CClipboardItem_stringkey ON CClipboardItem (Z_STRINGKEY)"));
+        QStringLiteral("CREATE INDEX CClipboardItem_stringkey ON CClipboardItem (Z_STRINGKEY, date)"));
     // Sync: record lookup and the upload candidates.
     statements.append(
         QStringLiteral("CREATE INDEX CClipboardItem_recordName ON CClipboardItem (recordName)"));
     statements.append(
         QStringLiteral("CREATE INDEX CClipboardItem_uploaded_kind ON CClipboardItem (isUploaded, kind)"));
     statements.append(QStringLiteral("CREATE INDEX CClipboardLargeData_id ON CClipboardLargeData (id)"));
+    // Fixed planner statistics: without them SQLite cannot know that markedForDeletion
+    // hardly narrows a search while the text key and record name nearly always single a
+    // row out, and it would scan the whole history by date to find one text.
+    statements.append(QStringLiteral("ANALYZE sqlite_schema"));
+    statements.append(QStringLiteral("DELETE FROM sqlite_stat1"));
+    statements.append(
+        QStringLiteral("INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES "
+                       "('CClipboardItem', 'CClipboardItem_kind_marked_date', '100000 20000 20000 1'), "
+                       "('CClipboardItem', 'CClipboardItem_marked_date', '100000 100000 1 1 1'), "
+                       "('CClipboardItem', 'CClipboardItem_date', '100000 1'), "
+                       "('CClipboardItem', 'CClipboardItem_stringkey', '100000 1 1'), "
+                       "('CClipboardItem', 'CClipboardItem_recordName', '100000 1'), "
+                       "('CClipboardItem', 'CClipboardItem_uploaded_kind', '100000 50000 20000'), "
+                       "('CClipboardLargeData', 'CClipboardLargeData_id', '1000 1')"));
     return statements;
 }
 
