@@ -1,0 +1,314 @@
+#include "preferences/ui/SettingsViewController.h"
+
+#include "ui_SettingsViewController.h"
+
+#include "app/AppShell.h"
+#include "config/BuildConfig.h"
+#include "platform/AccessibilityTrust.h"
+#include "platform/Log.h"
+#include "platform/LoginItems.h"
+#include "preferences/ui/CloudAccountController.h"
+#include "preferences/ui/StatusImage.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
+
+const SettingsViewController::Preset SettingsViewController::presets[4] = {
+    {9, 0x80000},  // Option+V
+    {10, 0},       // the key beside left Shift on ISO keyboards
+    {50, 0},       // grave accent
+    {9, 0x120000}, // Shift+Command+V
+};
+
+// Resources of a static library are registered by hand (outside any namespace).
+static void initSettingsResources() {
+    Q_INIT_RESOURCE(settings);
+}
+
+namespace {
+
+AppShell* shell() {
+    return AppShell::shared();
+}
+
+QString launcherIdentifier() {
+    return QString::fromLatin1(BuildConfig::BundleIdentifier) + QStringLiteral(".launcher");
+}
+
+QString settingsStyleSheet() {
+    QFile file(QStringLiteral(":/preferences/ui/SettingsStyle.qss"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+SettingsViewController::SettingsViewController(SettingsServices services, QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::SettingsViewController>()), m_services(std::move(services)) {
+    initSettingsResources();
+    m_ui->setupUi(this);
+    setStyleSheet(settingsStyleSheet());
+    m_ui->headerLayout->setStretch(1, 1); // the title takes the middle, centred between the side widgets
+    // What the screen shows before it knows whether the copy keystroke can be watched.
+    m_ui->accessibilityStatusImage->setPixmap(
+        StatusImage::pixmap(StatusImage::Status::Unknown, devicePixelRatioF()));
+    m_ui->accessibilityStatusText->setText(QStringLiteral("copy keystroke unavailable"));
+    m_cloudAccount = std::make_unique<CloudAccountController>(
+        CloudAccountController::Fields{m_ui->serverUrlField, m_ui->userField, m_ui->passwordField,
+                                       m_ui->butTestConnection, m_ui->connectionStatusText},
+        m_services);
+    connectActions();
+    updateControls();
+    m_cloudAccount->load();
+}
+
+SettingsViewController::~SettingsViewController() {
+    if (m_alertOpen && shell() != nullptr) {
+        // The screen goes while its alert is up: do not leave the settings unclosable.
+        shell()->setCanCloseSettings(true);
+    }
+    Log::print(QStringLiteral("Release settings"));
+}
+
+void SettingsViewController::connectActions() {
+    Ui::SettingsViewController& ui = *m_ui;
+    connect(ui.butBack, &QAbstractButton::clicked, this, [this] { handleClose(m_ui->butBack); });
+    connect(ui.butLaunchAtStartup, &QAbstractButton::clicked, this,
+            [this] { handleLaunchAtStartup(m_ui->butLaunchAtStartup); });
+    connect(ui.butKeyboardNavigation, &QAbstractButton::clicked, this,
+            [this] { handleButKeyboardNavigation(m_ui->butKeyboardNavigation); });
+    connect(ui.butPasteAutomatically, &QAbstractButton::clicked, this,
+            [this] { handleButPasteAutomatically(m_ui->butPasteAutomatically); });
+    connect(ui.butRequestAccessibility, &QAbstractButton::clicked, this,
+            [this] { handleButRequestAccessibility(m_ui->butRequestAccessibility); });
+    connect(ui.butInstallScript, &QAbstractButton::clicked, this,
+            [this] { handleInstallScript(m_ui->butInstallScript); });
+    connect(ui.shortcutsSegmentedControl, &SegmentedControl::segmentClicked, this,
+            [this] { handleShortcutSegmentedControl(m_ui->shortcutsSegmentedControl); });
+    connect(ui.copyMethodSegmentedControl, &SegmentedControl::segmentClicked, this,
+            [this] { handleCopyMethodSegmentedControl(m_ui->copyMethodSegmentedControl); });
+    connect(ui.historySlider, &QSlider::valueChanged, this,
+            [this] { handleHistorySlider(m_ui->historySlider); });
+    connect(ui.cacheSlider, &QSlider::valueChanged, this, [this] { handleCacheSlider(m_ui->cacheSlider); });
+    connect(ui.butIcloud, &QAbstractButton::clicked, this, [this] { handleButIcloud(m_ui->butIcloud); });
+}
+
+void SettingsViewController::updateControls() {
+    Ui::SettingsViewController& ui = *m_ui;
+    ui.windowTitle->setText(QStringLiteral("zeraz ") + QString::fromLatin1(BuildConfig::AppVersion));
+    ui.butLaunchAtStartup->setChecked(m_settings.getBool(UserPreferences::launchAtStartup));
+    {
+        // The slider handlers run explicitly below, once each.
+        const QSignalBlocker historyBlocker(ui.historySlider);
+        const QSignalBlocker cacheBlocker(ui.cacheSlider);
+        ui.historySlider->setValue(m_settings.getInt(UserPreferences::historyDuration));
+        ui.cacheSlider->setValue(m_settings.getInt(UserPreferences::cacheDuration));
+    }
+    ui.butKeyboardNavigation->setChecked(m_settings.getBool(UserPreferences::enableKeyboardNavigation));
+    ui.cleanupText->setText(
+        QStringLiteral("last cleanup: ") +
+        QLocale::system().toString(m_appDefaults.getDate(AppStatus::lastCleanup).toLocalTime(),
+                                   QStringLiteral("HH:mm • MMMM dd")));
+    // Writes the labels, and stores back the values the sliders can show.
+    handleHistorySlider(ui.historySlider);
+    handleCacheSlider(ui.cacheSlider);
+    ui.butIcloud->setChecked(m_settings.getBool(UserPreferences::icloud));
+    updateShortcuts();
+    ui.butPasteAutomatically->setChecked(m_settings.getBool(UserPreferences::paste));
+    updatePasteScriptStatus();
+    if (AccessibilityTrust::isTrusted()) {
+        ui.accessibilityStatusImage->setPixmap(
+            StatusImage::pixmap(StatusImage::Status::Available, devicePixelRatioF()));
+        ui.accessibilityStatusText->setText(QStringLiteral("accessibility enabled"));
+        ui.butRequestAccessibility->setHidden(true);
+    } else {
+        // Without global key events the copy keystroke cannot be watched.
+        m_settings.setValue(0, UserPreferences::copyMethod);
+        ui.butRequestAccessibility->setHidden(false);
+    }
+    ui.copyMethodSegmentedControl->setSelectedSegment(m_settings.getInt(UserPreferences::copyMethod));
+}
+
+void SettingsViewController::updatePasteScriptStatus() {
+    Ui::SettingsViewController& ui = *m_ui;
+    const bool installed = m_services.isPasteScriptInstalled && m_services.isPasteScriptInstalled();
+    ui.scriptStatusImage->setPixmap(StatusImage::pixmap(
+        installed ? StatusImage::Status::Available : StatusImage::Status::Unavailable, devicePixelRatioF()));
+    ui.scriptStatusText->setText(installed ? QStringLiteral("paste script installed")
+                                           : QStringLiteral("paste script not installed"));
+    ui.butInstallScript->setHidden(installed);
+}
+
+void SettingsViewController::updateShortcuts() {
+    const int key = m_settings.getInt(UserPreferences::pasteKey);
+    const int modifiers = m_settings.getInt(UserPreferences::pasteModifierKey);
+    SegmentedControl* control = m_ui->shortcutsSegmentedControl;
+    for (int segment = 0; segment < 4; ++segment) {
+        const Preset& preset = presets[segment];
+        if (m_services.shortcutLabel) {
+            control->setLabel(segment, m_services.shortcutLabel(preset.keyCode, preset.modifierFlags));
+        }
+        if (preset.modifierFlags == modifiers && preset.keyCode == key) {
+            control->setSelectedSegment(segment);
+        }
+    }
+}
+
+void SettingsViewController::handleClose(QAbstractButton*) {
+    // The shell releases this screen while it shows the popup: not from inside the
+    // button's own click.
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            if (shell() != nullptr) {
+                shell()->showClipboards();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void SettingsViewController::handleLaunchAtStartup(QAbstractButton* sender) {
+    const bool on = sender->isChecked();
+    const bool succeeded =
+        m_services.loginItems != nullptr && m_services.loginItems->setEnabled(launcherIdentifier(), on);
+    m_settings.setValue(succeeded && on, UserPreferences::launchAtStartup);
+    updateControls();
+}
+
+void SettingsViewController::handleButKeyboardNavigation(QAbstractButton* sender) {
+    m_settings.setValue(sender->isChecked(), UserPreferences::enableKeyboardNavigation);
+    dropCachedPopup();
+}
+
+void SettingsViewController::handleButPasteAutomatically(QAbstractButton* sender) {
+    m_settings.setValue(sender->isChecked(), UserPreferences::paste);
+}
+
+void SettingsViewController::handleButIcloud(QAbstractButton* sender) {
+    m_settings.setValue(sender->isChecked(), UserPreferences::icloud);
+    if (shell() != nullptr) {
+        shell()->syncWithCloud();
+    }
+}
+
+void SettingsViewController::handleShortcutSegmentedControl(SegmentedControl* sender) {
+    const int segment = sender->selectedSegment();
+    if (segment < 0 || segment > 3) {
+        return;
+    }
+    m_settings.setValue(presets[segment].keyCode, UserPreferences::pasteKey);
+    m_settings.setValue(presets[segment].modifierFlags, UserPreferences::pasteModifierKey);
+    if (shell() != nullptr) {
+        shell()->setupPaste();
+    }
+}
+
+void SettingsViewController::handleCopyMethodSegmentedControl(SegmentedControl* sender) {
+    const int method = sender->selectedSegment();
+    if (method != 0 && method != 1) {
+        return;
+    }
+    m_settings.setValue(method, UserPreferences::copyMethod);
+    if (method == 1) {
+        QPointer<SettingsViewController> self(this);
+        askForAccessibility([self] {
+            if (self != nullptr) {
+                self->updateControls();
+            }
+            if (shell() != nullptr) {
+                shell()->setupCopy();
+            }
+        });
+    }
+    if (shell() != nullptr) {
+        shell()->setupCopy();
+    }
+}
+
+void SettingsViewController::handleButRequestAccessibility(QAbstractButton*) {
+    QPointer<SettingsViewController> self(this);
+    askForAccessibility([self] {
+        if (self != nullptr) {
+            self->updateControls();
+        }
+    });
+}
+
+QString SettingsViewController::accessibilityAlertMessage() {
+    return QStringLiteral("enable accessibility for 'zeraz'");
+}
+
+QString SettingsViewController::accessibilityAlertInformativeText() {
+    return QStringLiteral("zeraz sees the copy keystroke through the X server's XInput 2 extension. Once you "
+                          "run zeraz in an X11 session whose X server offers XInput 2, click OK.");
+}
+
+void SettingsViewController::askForAccessibility(std::function<void()> continuation) {
+    // On X11 there is no permission to grant: asking again only checks again.
+    if (AccessibilityTrust::isTrusted() || AccessibilityTrust::isTrusted()) {
+        continuation();
+        return;
+    }
+    if (shell() != nullptr) {
+        shell()->setCanCloseSettings(false);
+    }
+    m_alertOpen = true;
+    auto* alert = new QMessageBox(QMessageBox::Warning, accessibilityAlertMessage(),
+                                  accessibilityAlertMessage(), QMessageBox::Ok, window());
+    alert->setObjectName(QStringLiteral("accessibilityAlert"));
+    alert->setInformativeText(accessibilityAlertInformativeText());
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<SettingsViewController> self(this);
+    connect(alert, &QMessageBox::finished, this, [self, continuation = std::move(continuation)] {
+        if (self != nullptr) {
+            self->m_alertOpen = false;
+        }
+        continuation();
+        if (shell() != nullptr) {
+            shell()->setCanCloseSettings(true);
+        }
+        if (self != nullptr) {
+            self->dropCachedPopup();
+        }
+    });
+    alert->open();
+}
+
+void SettingsViewController::handleHistorySlider(QSlider* sender) {
+    const int value = sender->value();
+    m_settings.setValue(value, UserPreferences::historyDuration);
+    m_ui->historyTextField->setText(QStringLiteral("history: ") + QString::number(value) +
+                                    QStringLiteral(" day") + (value > 1 ? QStringLiteral("s") : QString()));
+}
+
+void SettingsViewController::handleCacheSlider(QSlider* sender) {
+    const int value = sender->value();
+    m_settings.setValue(value, UserPreferences::cacheDuration);
+    m_ui->cacheTextField->setText(
+        QStringLiteral("cache duration: ") +
+        (value < 1 ? QStringLiteral("never") : QString::number(value * 5) + QStringLiteral(" min")));
+}
+
+void SettingsViewController::handleInstallScript(QAbstractButton*) {
+    if (m_services.openUrl) {
+        m_services.openUrl(SettingsServices::pasteScriptHelpUrl());
+    }
+}
+
+void SettingsViewController::dropCachedPopup() {
+    if (m_services.releaseCachedPopup) {
+        m_services.releaseCachedPopup();
+    }
+}
+
+void SettingsViewController::changeEvent(QEvent* event) {
+    // The user may have installed the paste script while the window was in the background.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        updatePasteScriptStatus();
+    }
+    QWidget::changeEvent(event);
+}
