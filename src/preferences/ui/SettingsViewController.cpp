@@ -10,6 +10,7 @@
 #include "preferences/ui/CloudAccountController.h"
 #include "preferences/ui/StatusImage.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
@@ -37,6 +38,32 @@ AppShell* shell() {
 
 QString launcherIdentifier() {
     return QString::fromLatin1(BuildConfig::BundleIdentifier) + QStringLiteral(".launcher");
+}
+
+// The preset as Linux keyboards name it, for the segment's tooltip (the label uses the
+// shortcut's symbols).
+QString linuxKeyNames(int modifierFlags, const QString& keyLabel) {
+    QStringList parts;
+    if (modifierFlags & 0x40000) {
+        parts << QStringLiteral("Ctrl");
+    }
+    if (modifierFlags & 0x80000) {
+        parts << QStringLiteral("Alt");
+    }
+    if (modifierFlags & 0x20000) {
+        parts << QStringLiteral("Shift");
+    }
+    if (modifierFlags & 0x100000) {
+        parts << QStringLiteral("Super");
+    }
+    // Drop the modifier symbols in front of the key.
+    const QString symbols = QStringLiteral("\u2303\u2325\u21E7\u2318");
+    QString key = keyLabel;
+    while (!key.isEmpty() && symbols.contains(key.front())) {
+        key.remove(0, 1);
+    }
+    parts << key;
+    return parts.join(QLatin1Char('+'));
 }
 
 QString settingsStyleSheet() {
@@ -149,7 +176,9 @@ void SettingsViewController::updateShortcuts() {
     for (int segment = 0; segment < 4; ++segment) {
         const Preset& preset = presets[segment];
         if (m_services.shortcutLabel) {
-            control->setLabel(segment, m_services.shortcutLabel(preset.keyCode, preset.modifierFlags));
+            const QString label = m_services.shortcutLabel(preset.keyCode, preset.modifierFlags);
+            control->setLabel(segment, label);
+            control->segment(segment)->setToolTip(linuxKeyNames(preset.modifierFlags, label));
         }
         if (preset.modifierFlags == modifiers && preset.keyCode == key) {
             control->setSelectedSegment(segment);

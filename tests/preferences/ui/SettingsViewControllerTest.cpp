@@ -109,6 +109,8 @@ TEST_F(SettingsScreenTest, PresetsAreLabelledFromTheShortcutAndStoreTheirPair) {
                                                     QStringLiteral("50/0"), QStringLiteral("9/120000")}));
     EXPECT_EQ(presets->label(0), QStringLiteral("⌥V"));
     EXPECT_EQ(presets->label(3), QStringLiteral("⇧⌘V"));
+    EXPECT_EQ(presets->segment(0)->toolTip(), QStringLiteral("Alt+V"));
+    EXPECT_EQ(presets->segment(3)->toolTip(), QStringLiteral("Shift+Super+V"));
 
     const struct {
         int segment, key, modifiers;
@@ -198,7 +200,7 @@ TEST_F(SettingsScreenTest, CopyKeystrokeWithoutXInputShowsTheAlertAndFallsBackTo
     EXPECT_EQ(alert->text(), QStringLiteral("enable accessibility for 'zeraz'"));
     EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("XInput 2")));
     EXPECT_FALSE(alert->informativeText().contains(QStringLiteral("System Preferences")));
-    screenshot(window(), QStringLiteral("settings-accessibility-alert"));
+    screenshot(alert, QStringLiteral("settings-accessibility-alert"));
 
     shell.calls.clear();
     QTest::mouseClick(alert->button(QMessageBox::Ok), Qt::LeftButton);
