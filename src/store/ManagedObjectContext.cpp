@@ -93,8 +93,21 @@ ManagedObjectPtr ManagedObjectContext::objectFromRow(const EntityDescription& en
     for (int i = 0; i < values.size(); ++i) {
         object->setPrimitiveValueAt(i, values.at(i));
     }
-    m_registered[entity.name].insert(objectID, object);
+    registerObject(object);
     return object;
+}
+
+void ManagedObjectContext::registerObject(const ManagedObjectPtr& object) {
+    m_registered[object->entityName()].insert(object->objectID(), object);
+    // Objects nobody holds any more leave empty entries behind; sweep them now and then
+    // so that reading a long history does not grow the map for good.
+    if (++m_registrationsSinceSweep < 4096) {
+        return;
+    }
+    m_registrationsSinceSweep = 0;
+    for (auto& byID : m_registered) {
+        byID.removeIf([](const auto& entry) { return entry.value().expired(); });
+    }
 }
 
 void ManagedObjectContext::forget(const ManagedObjectPtr& object) {
@@ -192,7 +205,7 @@ ManagedObjectPtr ManagedObjectContext::insertNewObject(const QString& entityName
         return nullptr;
     }
     ManagedObjectPtr object = makeObject(*entity, m_nextTemporaryID--);
-    m_registered[entity->name].insert(object->objectID(), object);
+    registerObject(object);
     m_inserted.insert(object.get(), object);
     return object;
 }

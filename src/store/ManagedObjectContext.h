@@ -74,12 +74,14 @@ private:
                                    const QList<QVariant>& values);
     void refreshObjects(const QString& entityName, const QSet<qint64>& objectIDs);
     void forget(const ManagedObjectPtr& object);
+    void registerObject(const ManagedObjectPtr& object);
     QList<ManagedObjectPtr> pendingObjects(const QString& entityName) const;
 
     PersistentStore* m_store;
     QString m_name;
     bool m_mergesChanges = false;
     qint64 m_nextTemporaryID = -1;
+    int m_registrationsSinceSweep = 0;
     // entity name -> object ID -> object. Unchanged objects are held weakly.
     QHash<QString, QHash<qint64, std::weak_ptr<ManagedObject>>> m_registered;
     // Changed objects are held strongly until saved. Keyed by the object's address.
