@@ -4,10 +4,10 @@
 #include "paste/Key.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/Log.h"
+#include "presentation/CategorySegmentedControl.h"
 #include "presentation/ClipboardCell.h"
 #include "presentation/Icons.h"
 #include "presentation/ProgressIndicator.h"
-#include "presentation/SegmentedControl.h"
 #include "presentation/logic/CellPresenter.h"
 #include "presentation/logic/ClipboardsPresenter.h"
 #include "protection/ui/PasswordGeneratorCell.h"
@@ -107,7 +107,7 @@ QFrame* ClipboardsViewController::headerView() const {
 QFrame* ClipboardsViewController::visualEffectView() const {
     return m_ui->visualEffectView;
 }
-SegmentedControl* ClipboardsViewController::kindSegmentedControl() const {
+CategorySegmentedControl* ClipboardsViewController::kindSegmentedControl() const {
     return m_ui->kindSegmentedControl;
 }
 QLineEdit* ClipboardsViewController::searchTextField() const {
@@ -549,7 +549,7 @@ void ClipboardsViewController::moveHighlight(int from, int to) {
 }
 
 void ClipboardsViewController::handleKey(const Key& key) {
-    SegmentedControl* control = kindSegmentedControl();
+    CategorySegmentedControl* control = kindSegmentedControl();
     switch (key.type()) {
     case Key::Type::number: {
         if (isLockedProtectedCategory()) {

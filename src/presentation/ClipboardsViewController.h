@@ -18,7 +18,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QToolButton;
-class SegmentedControl;
+class CategorySegmentedControl;
 class UnlockView;
 
 namespace Ui {
@@ -64,7 +64,7 @@ public:
     QToolButton* butHideSearch() const;
     QFrame* headerView() const;
     QFrame* visualEffectView() const;
-    SegmentedControl* kindSegmentedControl() const;
+    CategorySegmentedControl* kindSegmentedControl() const;
     QLineEdit* searchTextField() const;
     ProgressIndicator* progressIndicator() const;
 

@@ -1,4 +1,4 @@
-#include "presentation/SegmentedControl.h"
+#include "presentation/CategorySegmentedControl.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -17,16 +17,16 @@ const QString SegmentStyle = QStringLiteral(
 
 } // namespace
 
-SegmentedControl::SegmentedControl(QWidget* parent)
+CategorySegmentedControl::CategorySegmentedControl(QWidget* parent)
     : QWidget(parent), m_layout(new QHBoxLayout(this)), m_group(new QButtonGroup(this)) {
     m_layout->setContentsMargins(2, 2, 2, 2);
     m_layout->setSpacing(1);
     m_group->setExclusive(true);
-    connect(m_group, &QButtonGroup::idClicked, this, &SegmentedControl::activated);
+    connect(m_group, &QButtonGroup::idClicked, this, &CategorySegmentedControl::activated);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QStringList SegmentedControl::labels() const {
+QStringList CategorySegmentedControl::labels() const {
     QStringList result;
     for (const QToolButton* button : m_buttons) {
         result.append(button->text());
@@ -34,7 +34,7 @@ QStringList SegmentedControl::labels() const {
     return result;
 }
 
-void SegmentedControl::setLabels(const QStringList& labels) {
+void CategorySegmentedControl::setLabels(const QStringList& labels) {
     qDeleteAll(m_buttons);
     m_buttons.clear();
     for (int i = 0; i < labels.size(); ++i) {
@@ -57,17 +57,17 @@ void SegmentedControl::setLabels(const QStringList& labels) {
     updateGeometry();
 }
 
-int SegmentedControl::selectedSegment() const {
+int CategorySegmentedControl::selectedSegment() const {
     return m_group->checkedId();
 }
 
-void SegmentedControl::setSelectedSegment(int segment) {
+void CategorySegmentedControl::setSelectedSegment(int segment) {
     if (segment >= 0 && segment < m_buttons.size()) {
         m_buttons.at(segment)->setChecked(true);
     }
 }
 
-void SegmentedControl::setImage(const QIcon& image, int segment) {
+void CategorySegmentedControl::setImage(const QIcon& image, int segment) {
     if (segment < 0 || segment >= m_buttons.size()) {
         return;
     }
@@ -78,11 +78,11 @@ void SegmentedControl::setImage(const QIcon& image, int segment) {
                                                         : Qt::ToolButtonTextBesideIcon);
 }
 
-QIcon SegmentedControl::image(int segment) const {
+QIcon CategorySegmentedControl::image(int segment) const {
     return segment >= 0 && segment < m_buttons.size() ? m_buttons.at(segment)->icon() : QIcon();
 }
 
-void SegmentedControl::setToolTip(const QString& toolTip, int segment) {
+void CategorySegmentedControl::setToolTip(const QString& toolTip, int segment) {
     if (segment >= 0 && segment < m_buttons.size()) {
         m_buttons.at(segment)->setToolTip(toolTip);
         if (m_buttons.at(segment)->text().isEmpty()) {
@@ -91,11 +91,11 @@ void SegmentedControl::setToolTip(const QString& toolTip, int segment) {
     }
 }
 
-QToolButton* SegmentedControl::button(int segment) const {
+QToolButton* CategorySegmentedControl::button(int segment) const {
     return segment >= 0 && segment < m_buttons.size() ? m_buttons.at(segment) : nullptr;
 }
 
-void SegmentedControl::paintEvent(QPaintEvent*) {
+void CategorySegmentedControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath track;

@@ -11,11 +11,11 @@ class QToolButton;
 
 // A row of mutually exclusive segments in one rounded track, the selected one raised as a
 // white pill. Segments have a label, an image, or both.
-class SegmentedControl final : public QWidget {
+class CategorySegmentedControl final : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QStringList labels READ labels WRITE setLabels)
 public:
-    explicit SegmentedControl(QWidget* parent = nullptr);
+    explicit CategorySegmentedControl(QWidget* parent = nullptr);
 
     QStringList labels() const;
     // One segment per label (an empty label for a segment shown only by its image).
