@@ -14,6 +14,7 @@
 #include <optional>
 
 class ClipboardsWindowController;
+class CloudShell;
 class CopyProtocol;
 class Key;
 class Keyboard;
@@ -126,4 +127,8 @@ private:
 
     // The tray menu (built by setupStatusItem).
     std::shared_ptr<QMenu> m_menu;
+
+    // Cloud duties (AppDelegateCloud.cpp), created by setupCloud.
+    std::shared_ptr<CloudShell> m_cloudShell;
+    CloudShell& cloudShell();
 };
