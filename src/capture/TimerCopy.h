@@ -5,12 +5,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
 
 class Pasteboard;
-class QTimer;
 
 // Polls the clipboard on each tick of a repeating timer and reports a copy when it holds
 // a non-empty text that differs from the last text taken in. The owner schedules the

@@ -1,0 +1,186 @@
+#include "app/AppDelegate.h"
+#include "TestSupport.h"
+#include "capture/EventCopy.h"
+#include "capture/TimerCopy.h"
+#include "platform/Clock.h"
+#include "platform/inmemory/InMemoryAccessibilityTrust.h"
+#include "platform/inmemory/InMemoryGlobalEventMonitor.h"
+#include "platform/inmemory/InMemoryPasteboard.h"
+#include "platform/inmemory/InMemoryWorkspace.h"
+#include "store/CoreDataRepository.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The application object over in-memory platform services and a real store in a
+// temporary folder.
+struct AppDelegateTest : ::testing::Test {
+    TestEnvironment env;
+    InMemoryPasteboard pasteboard;
+    InMemoryGlobalEventMonitor monitor;
+    InMemoryAccessibilityTrust trust;
+    InMemoryWorkspace workspace;
+    std::unique_ptr<AppDelegate> delegate;
+
+    AppDelegateTest() {
+        CoreDataRepository::resetSharedForTesting();
+        Pasteboard::setGeneral(&pasteboard);
+        GlobalEventMonitor::setShared(&monitor);
+        AccessibilityTrust::setShared(&trust);
+        Workspace::setShared(&workspace);
+        delegate = std::make_unique<AppDelegate>();
+    }
+    ~AppDelegateTest() override {
+        delegate.reset();
+        processEventsFor(10); // detectors are released from the event loop
+        Workspace::setShared(nullptr);
+        AccessibilityTrust::setShared(nullptr);
+        GlobalEventMonitor::setShared(nullptr);
+        Pasteboard::setGeneral(nullptr);
+        CoreDataRepository::resetSharedForTesting();
+    }
+
+    int storedEntries() {
+        return static_cast<int>(
+            CoreDataRepository::shared()
+                .fetchObjects(FetchRequest{CClipboardItem::entityName(), Predicate::all(), {}, {}})
+                .size());
+    }
+};
+
+TEST_F(AppDelegateTest, RegistersItselfAsTheApplicationObject) {
+    EXPECT_EQ(AppShell::shared(), delegate.get());
+    EXPECT_TRUE(delegate->canCloseSettings());
+    EXPECT_TRUE(delegate->isProtected());
+    EXPECT_FALSE(delegate->lastString().has_value());
+    EXPECT_EQ(delegate->copy(), nullptr);
+    EXPECT_EQ(AppDelegate::appVersion(), QStringLiteral("1.0"));
+    delegate.reset();
+    EXPECT_EQ(AppShell::shared(), nullptr);
+}
+
+TEST_F(AppDelegateTest, CopyMethodAndTrustChooseTheDetector) {
+    struct Case {
+        const char* name;
+        bool trusted;
+        int copyMethod;
+        bool keyEvents;
+    };
+    const Case cases[] = {
+        {"key events, trusted", true, 1, true},
+        {"key events without trust fall back to polling", false, 1, false},
+        {"polling", true, 0, false},
+        {"invalid method 7 polls", true, 7, false},
+        {"negative method polls", true, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trust.setTrusted(c.trusted);
+        delegate->settings().setValue(c.copyMethod, UserPreferences::copyMethod);
+        delegate->setupCopy();
+        ASSERT_NE(delegate->copy(), nullptr);
+        EXPECT_EQ(dynamic_cast<EventCopy*>(delegate->copy()) != nullptr, c.keyEvents);
+        auto* timerCopy = dynamic_cast<TimerCopy*>(delegate->copy());
+        EXPECT_EQ(timerCopy != nullptr, !c.keyEvents);
+        if (timerCopy != nullptr) {
+            ASSERT_NE(timerCopy->timer(), nullptr);
+            EXPECT_EQ(timerCopy->timer()->interval(), 1000);
+            EXPECT_TRUE(timerCopy->timer()->isActive());
+        }
+        // The previous detector was stopped: never more than one pair of key monitors.
+        EXPECT_EQ(monitor.monitorCount(), c.keyEvents ? 2 : 0);
+    }
+}
+
+TEST_F(AppDelegateTest, KeyDetectorFeedsIntake) {
+    trust.setTrusted(true);
+    delegate->settings().setValue(1, UserPreferences::copyMethod);
+    delegate->setupCopy();
+    pasteboard.setPlainText(QStringLiteral("copied with the keyboard"));
+    monitor.typeKey(QStringLiteral("c"), ModifierFlags::leftCommandOnly);
+    EXPECT_EQ(delegate->lastString(), QStringLiteral("copied with the keyboard"));
+    EXPECT_EQ(storedEntries(), 1);
+    EXPECT_TRUE(env.logged(QStringLiteral("New clipboard detected")));
+}
+
+TEST_F(AppDelegateTest, PollingDetectorFeedsIntakeWithinAboutASecond) {
+    delegate->setupCopy();
+    pasteboard.setPlainText(QStringLiteral("copied elsewhere"));
+    ASSERT_TRUE(waitUntil([&] { return storedEntries() == 1; }));
+    EXPECT_EQ(delegate->lastString(), QStringLiteral("copied elsewhere"));
+    // Once taken in, later ticks do not report it again.
+    processEventsFor(1500);
+    EXPECT_EQ(env.countLogged(QStringLiteral("New clipboard detected")), 1);
+}
+
+TEST_F(AppDelegateTest, NothingIsDetectedBetweenSleepAndWake) {
+    trust.setTrusted(true);
+    delegate->settings().setValue(1, UserPreferences::copyMethod);
+    delegate->setupCopy();
+    delegate->receiveSleepNotification();
+    EXPECT_EQ(delegate->copy(), nullptr);
+    EXPECT_EQ(monitor.monitorCount(), 0);
+    pasteboard.setPlainText(QStringLiteral("while asleep"));
+    monitor.typeKey(QStringLiteral("c"), ModifierFlags::leftCommandOnly);
+    EXPECT_EQ(storedEntries(), 0);
+
+    delegate->receiveWakeNotification();
+    EXPECT_NE(dynamic_cast<EventCopy*>(delegate->copy()), nullptr);
+    monitor.typeKey(QStringLiteral("c"), ModifierFlags::leftCommandOnly);
+    EXPECT_EQ(storedEntries(), 1);
+}
+
+TEST_F(AppDelegateTest, PermissionGrantedLaterTakesEffectAtWake) {
+    delegate->settings().setValue(1, UserPreferences::copyMethod);
+    delegate->setupCopy();
+    EXPECT_NE(dynamic_cast<TimerCopy*>(delegate->copy()), nullptr);
+    trust.setTrusted(true);
+    delegate->receiveSleepNotification();
+    delegate->receiveWakeNotification();
+    EXPECT_NE(dynamic_cast<EventCopy*>(delegate->copy()), nullptr);
+}
+
+TEST_F(AppDelegateTest, StopLauncherAsksARunningLauncherToQuit) {
+    delegate->stopLauncher();
+    EXPECT_TRUE(workspace.posted().isEmpty());
+    workspace.setRunning(QStringLiteral("io.github.zeraz.launcher"), true);
+    delegate->stopLauncher();
+    ASSERT_EQ(workspace.posted().size(), 1);
+    EXPECT_EQ(workspace.posted()[0].first, QStringLiteral("killme"));
+    EXPECT_EQ(workspace.posted()[0].second, QStringLiteral("io.github.zeraz"));
+}
+
+TEST_F(AppDelegateTest, MouseMonitorsComeInOnePair) {
+    delegate->addMouseMonitors();
+    delegate->addMouseMonitors();
+    EXPECT_EQ(monitor.monitorCount(GlobalEventType::LeftMouseDown), 1);
+    EXPECT_EQ(monitor.monitorCount(GlobalEventType::RightMouseDown), 1);
+    EXPECT_TRUE(delegate->leftMouseDownEvent().has_value());
+    delegate->removeMouseMonitors();
+    EXPECT_EQ(monitor.monitorCount(), 0);
+    EXPECT_FALSE(delegate->leftMouseDownEvent().has_value());
+    EXPECT_FALSE(delegate->rightMouseDownEvent().has_value());
+}
+
+TEST_F(AppDelegateTest, CleanupRunsAtMostOncePerCalendarDay) {
+    // Never stored: reads as now, nothing runs and nothing is stored.
+    delegate->cleanupIfNeeded();
+    EXPECT_TRUE(env.logged(QStringLiteral("History already cleaned up today")));
+    EXPECT_FALSE(UserDefaults::standard().object(QStringLiteral("VLPreferences-lastCleanup")).isValid());
+
+    // 23:59 yesterday, now 00:01 (local time: the user's calendar).
+    const QDateTime midnight(QDate(2024, 5, 10), QTime(0, 0), Qt::LocalTime);
+    delegate->appDefaults().setValue(midnight.addSecs(-60).toUTC(), AppStatus::lastCleanup);
+    const QDateTime now = midnight.addSecs(60).toUTC();
+    Clock::setNowForTesting([now] { return now; });
+    env.clearLog();
+    delegate->cleanupIfNeeded();
+    EXPECT_FALSE(env.logged(QStringLiteral("History already cleaned up today")));
+    EXPECT_EQ(delegate->appDefaults().getDate(AppStatus::lastCleanup), now);
+
+    delegate->cleanupIfNeeded();
+    EXPECT_TRUE(env.logged(QStringLiteral("History already cleaned up today")));
+}
+
+} // namespace

@@ -1,0 +1,286 @@
+// The real zeraz program under the private X server: copies made with xclip become rows
+// of Clipboards.sqlite.
+#include "../capture/X11TestTools.h"
+#include "LauncherStandIn.h"
+#include "TestSupport.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Row {
+    QString stringValue;
+    int kind = -1;
+    bool hasLargeData = false;
+    QString id;
+    QString date;
+};
+
+QString zerazProgram() {
+    return qEnvironmentVariable("ZERAZ_BINARY_DIR") + QStringLiteral("/bin/zeraz");
+}
+
+struct AppEndToEndTest : ::testing::Test {
+    QTemporaryDir dir;
+    X11TestTools tools;
+    QProcess bus;
+    QString busAddress;
+    QProcess zeraz;
+    QByteArray output;
+
+    void SetUp() override {
+        ASSERT_TRUE(QFile::exists(zerazProgram())) << zerazProgram().toStdString();
+        for (const char* sub : {"data", "config", "runtime"}) {
+            QDir().mkpath(dir.filePath(QLatin1String(sub)));
+        }
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // A session bus of its own, so that the single-instance name is ours alone.
+        bus.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                   QStringLiteral("--print-address=1")});
+        ASSERT_TRUE(bus.waitForStarted(5000));
+        ASSERT_TRUE(waitUntil([&] { return bus.canReadLine(); }, 10000));
+        busAddress = QString::fromUtf8(bus.readLine()).trimmed();
+    }
+
+    void TearDown() override {
+        if (zeraz.state() != QProcess::NotRunning) {
+            zeraz.terminate();
+            if (!zeraz.waitForFinished(5000)) {
+                zeraz.kill();
+                zeraz.waitForFinished(2000);
+            }
+        }
+        for (const QString& name : QSqlDatabase::connectionNames()) {
+            QSqlDatabase::removeDatabase(name);
+        }
+        bus.kill(); // the daemon we started, by its PID
+        bus.waitForFinished(2000);
+    }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        return env;
+    }
+
+    QString settingsFile() const { return dir.filePath(QStringLiteral("config/io.github.zeraz/zeraz.conf")); }
+    QString storeFile() const {
+        return dir.filePath(QStringLiteral("data/io.github.zeraz/Clipboards.sqlite"));
+    }
+
+    // Starts zeraz and waits until its start-up sequence has run (the first launch of this
+    // version is recorded near its end, the cleanup date last).
+    void startZeraz() {
+        zeraz.setProcessEnvironment(environment());
+        zeraz.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&zeraz, &QProcess::readyRead, [this] { output += zeraz.readAll(); });
+        zeraz.start(zerazProgram(), {});
+        ASSERT_TRUE(zeraz.waitForStarted(5000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                QSettings settings(settingsFile(), QSettings::IniFormat);
+                return settings.contains(QStringLiteral("VLPreferences-lastCleanup")) ||
+                       zeraz.state() == QProcess::NotRunning;
+            },
+            20000));
+        ASSERT_EQ(zeraz.state(), QProcess::Running) << output.toStdString();
+    }
+
+    QList<Row> rows() {
+        QList<Row> result;
+        if (!QFile::exists(storeFile())) {
+            return result;
+        }
+        const QString name = QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(storeFile());
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (db.open()) {
+                QSqlQuery query(db);
+                query.exec(QStringLiteral("SELECT stringValue, kind, hasLargeData, id, date FROM "
+                                          "CClipboardItem ORDER BY date DESC"));
+                while (query.next()) {
+                    result.append({query.value(0).toString(), query.value(1).toInt(), query.value(2).toBool(),
+                                   query.value(3).toString(), query.value(4).toString()});
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return result;
+    }
+
+    QString largeText(const QString& id) {
+        const QString name = QUuid::createUuid().toString();
+        QString text;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(storeFile());
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (db.open()) {
+                QSqlQuery query(db);
+                query.prepare(QStringLiteral("SELECT stringValue FROM CClipboardLargeData WHERE id = ?"));
+                query.addBindValue(id);
+                if (query.exec() && query.next()) {
+                    text = query.value(0).toString();
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return text;
+    }
+
+    bool waitForRows(int count) {
+        return waitUntil([&] { return rows().size() == count; }, 10000);
+    }
+    // Polling runs once a second: a few ticks without a change.
+    void letSomeTicksPass() { processEventsFor(2500); }
+
+    std::optional<Row> rowWithText(const QString& text) {
+        for (const Row& row : rows()) {
+            if (row.stringValue == text) {
+                return row;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(AppEndToEndTest, CopiedTextsBecomeHistoryEntries) {
+    // Whatever is on the clipboard at launch is not a new copy.
+    ASSERT_NE(tools.xclip("on the clipboard at launch"), nullptr);
+    startZeraz();
+    letSomeTicksPass();
+    EXPECT_TRUE(rows().isEmpty());
+
+    ASSERT_NE(tools.xclip("first copy"), nullptr);
+    ASSERT_TRUE(waitForRows(1)) << output.toStdString();
+    EXPECT_EQ(rows()[0].stringValue, QStringLiteral("first copy"));
+    EXPECT_EQ(rows()[0].kind, 0);
+    const QString firstDate = rows()[0].date;
+
+    // The same text again (a new owner) is not a new entry.
+    ASSERT_NE(tools.xclip("first copy"), nullptr);
+    letSomeTicksPass();
+    EXPECT_EQ(rows().size(), 1);
+
+    // A, B, A: the second copy of A only refreshes its date.
+    ASSERT_NE(tools.xclip("second copy"), nullptr);
+    ASSERT_TRUE(waitForRows(2));
+    ASSERT_NE(tools.xclip("first copy"), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return rows()[0].stringValue == QStringLiteral("first copy"); }, 10000));
+    EXPECT_EQ(rows().size(), 2);
+    EXPECT_GT(rows()[0].date, firstDate);
+
+    ASSERT_NE(tools.xclip("read https://example.org/docs today"), nullptr);
+    ASSERT_TRUE(waitForRows(3));
+    EXPECT_EQ(rows()[0].kind, 1);
+
+    const QString large(5001, QLatin1Char('L'));
+    ASSERT_NE(tools.xclip(large.toUtf8()), nullptr);
+    ASSERT_TRUE(waitForRows(4));
+    const Row entry = rows()[0];
+    EXPECT_TRUE(entry.hasLargeData);
+    EXPECT_EQ(entry.stringValue.size(), 201);
+    EXPECT_EQ(largeText(entry.id), large);
+
+    // Flagged by a password manager: never stored.
+    ASSERT_NE(tools.owner({QStringLiteral("--text"), QStringLiteral("s3cret-password"),
+                           QStringLiteral("--hint"), QStringLiteral("x-kde-passwordManagerHint")}),
+              nullptr);
+    letSomeTicksPass();
+    EXPECT_EQ(rows().size(), 4);
+    EXPECT_FALSE(rowWithText(QStringLiteral("s3cret-password")).has_value());
+    EXPECT_FALSE(output.contains("s3cret-password"));
+    EXPECT_FALSE(output.contains("first copy"));
+    EXPECT_TRUE(output.contains("New clipboard detected"));
+}
+
+TEST_F(AppEndToEndTest, FirstLaunchAndLauncherAndSecondInstance) {
+    LauncherStandIn launcher(busAddress);
+    ASSERT_TRUE(launcher.registered());
+    startZeraz();
+    // The launcher that started zeraz at login is asked to quit.
+    EXPECT_TRUE(waitUntil([&] { return !launcher.received().isEmpty(); }));
+    EXPECT_EQ(launcher.received(), QStringList{QStringLiteral("io.github.zeraz")});
+
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("VLPreferences-isFirstLaunch-1.01.0")).toBool(), false);
+    EXPECT_TRUE(settings.contains(QStringLiteral("VLPreferences-lastCleanup")));
+
+    QProcess second;
+    second.setProcessEnvironment(environment());
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(zerazProgram(), {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAll().contains("zeraz is already running."));
+    EXPECT_EQ(zeraz.state(), QProcess::Running);
+}
+
+TEST_F(AppEndToEndTest, NothingIsCapturedWhileTheMachineSleeps) {
+    const QString systemBus = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+    if (systemBus.isEmpty()) {
+        GTEST_SKIP() << "no stand-in system bus: run through scripts/test-env.sh";
+    }
+    QDBusConnection logind = QDBusConnection::connectToBus(systemBus, QStringLiteral("e2e-logind"));
+    ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+    const auto prepareForSleep = [&](bool start) {
+        QDBusMessage message = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                          QStringLiteral("org.freedesktop.login1.Manager"),
+                                                          QStringLiteral("PrepareForSleep"));
+        message << start;
+        logind.send(message);
+    };
+    startZeraz();
+    processEventsFor(300);
+    prepareForSleep(true);
+    processEventsFor(300);
+    ASSERT_NE(tools.xclip("copied during sleep"), nullptr);
+    letSomeTicksPass();
+    EXPECT_TRUE(rows().isEmpty());
+
+    // After wake a new detector polls: the text still on the clipboard is taken in.
+    prepareForSleep(false);
+    EXPECT_TRUE(waitForRows(1));
+    logind.unregisterService(QStringLiteral("org.freedesktop.login1"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("e2e-logind"));
+}
+
+TEST(AppWithoutDisplayTest, SaysSoInOneLine) {
+    QProcess zeraz;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    zeraz.setProcessEnvironment(env);
+    zeraz.setProcessChannelMode(QProcess::MergedChannels);
+    zeraz.start(zerazProgram(), {});
+    ASSERT_TRUE(zeraz.waitForFinished(10000));
+    EXPECT_EQ(zeraz.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zeraz.exitCode(), 1);
+    EXPECT_EQ(zeraz.readAll(),
+              QByteArray("zeraz: no X display (DISPLAY is not set); to try it without a desktop "
+                         "run: xvfb-run -a make run\n"));
+}
+
+} // namespace
