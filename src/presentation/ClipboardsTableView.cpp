@@ -3,6 +3,7 @@
 #include "presentation/ClipboardCell.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QScrollBar>
 #include <QVariantAnimation>
 
@@ -180,6 +181,16 @@ void ClipboardsTableView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollRange();
     layoutRows(false);
+}
+
+bool ClipboardsTableView::viewportEvent(QEvent* event) {
+    const bool handled = QAbstractScrollArea::viewportEvent(event);
+    if (event->type() == QEvent::Resize) {
+        // The viewport gets its size after the scroll area: lay the rows out for that size.
+        updateScrollRange();
+        layoutRows(false);
+    }
+    return handled;
 }
 
 void ClipboardsTableView::updateScrollRange() {

@@ -149,13 +149,14 @@ void ClipboardsViewController::applyLook() {
 
     searchTextField()->setStyleSheet(QStringLiteral(
         "QLineEdit { background: white; border: 1px solid rgba(0, 0, 0, 0.14); border-radius: 7px;"
-        " padding: 4px 8px 4px 28px; font-size: 13px; color: rgb(29, 29, 31);"
+        " padding: 4px 6px; font-size: 13px; color: rgb(29, 29, 31);"
         " selection-background-color: rgb(52, 103, 214); }"
-        "QLineEdit:focus { border: 2px solid rgba(52, 103, 214, 0.7); padding: 3px 7px 3px 27px; }"));
+        "QLineEdit:focus { border: 2px solid rgba(52, 103, 214, 0.7); padding: 3px 5px; }"));
     searchTextField()->addAction(
         Icons::tinted(QStringLiteral("search"), normal, normal, normal, QSize(16, 16)),
         QLineEdit::LeadingPosition);
     searchTextField()->setMinimumHeight(30);
+    searchTextField()->setMinimumWidth(250);
 
     QFont emptyFont = font();
     emptyFont.setPixelSize(13);
