@@ -1,6 +1,7 @@
 #include "presentation/Icons.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -35,6 +36,14 @@ QPixmap Icons::pixmap(const QString& path, const QSize& size, qreal devicePixelR
 
 QIcon Icons::tinted(const QString& name, const QColor& normal, const QColor& active, const QColor& checked,
                     const QSize& size) {
+    // Every row asks for the same few icons: draw each one once.
+    static QHash<QString, QIcon> cache;
+    const QString key = name + QLatin1Char('|') + normal.name(QColor::HexArgb) +
+                        active.name(QColor::HexArgb) + checked.name(QColor::HexArgb) +
+                        QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height());
+    if (const auto it = cache.constFind(key); it != cache.constEnd()) {
+        return *it;
+    }
     const QString path = QStringLiteral("icons/") + name;
     QIcon icon;
     // Both scales, so the icon stays sharp when a window moves between screens.
@@ -47,6 +56,7 @@ QIcon Icons::tinted(const QString& name, const QColor& normal, const QColor& act
         disabled.setAlphaF(0.35);
         icon.addPixmap(pixmap(path, size, ratio, disabled), QIcon::Disabled, QIcon::Off);
     }
+    cache.insert(key, icon);
     return icon;
 }
 

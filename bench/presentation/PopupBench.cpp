@@ -1,0 +1,224 @@
+// Times the history popup over a store of 100,000 entries: from the request to show it to its
+// first rows painted (uncached: a new controller that builds its list; cached: the kept
+// controller shown again), a search keystroke to its results painted, and resident memory.
+#include "app/AppShell.h"
+#include "paste/Key.h"
+#include "platform/UserDefaults.h"
+#include "presentation/BorderlessWindow.h"
+#include "presentation/ClipboardCell.h"
+#include "presentation/ClipboardsTableView.h"
+#include "presentation/ClipboardsViewController.h"
+#include "presentation/ClipboardsWindowController.h"
+#include "store/CClipboardItem.h"
+#include "store/CoreDataRepository.h"
+#include "store/ManagedObjectContext.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+class BenchShell final : public AppShell {
+public:
+    std::optional<QString> lastString() const override { return {}; }
+    void setLastString(const std::optional<QString>&) override {}
+    bool isProtected() const override { return true; }
+    void setIsProtected(bool) override {}
+    bool canCloseSettings() const override { return true; }
+    void setCanCloseSettings(bool) override {}
+    void showClipboards() override {}
+    void hideClipboards() override {}
+    void showSettings() override {}
+    void dismissWindows() override {}
+    void setupCopy() override {}
+    void setupPaste() override {}
+    void syncWithCloud() override {}
+    void syncSnippetsIfNeeded() override {}
+    void reconfigureCloud() override {}
+};
+
+// Notes when a widget has painted.
+class PaintProbe final : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted = true;
+        }
+        return false;
+    }
+};
+
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Waits until the first row exists, is on an exposed window and has painted.
+bool firstRowPainted(ClipboardsViewController* view, PaintProbe& probe) {
+    bool installed = false;
+    return spinUntil([&] {
+        ClipboardsTableView* table = view->tableView();
+        ClipboardCell* cell = table != nullptr ? table->viewAtRow(0) : nullptr;
+        if (cell == nullptr) {
+            return false;
+        }
+        if (!installed) {
+            cell->installEventFilter(&probe);
+            installed = true;
+        }
+        QWindow* window = view->window()->windowHandle();
+        if (!probe.painted && cell->isVisible() && window != nullptr && window->isExposed()) {
+            cell->repaint(); // painted and flushed before this returns
+        }
+        return probe.painted;
+    });
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+long residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toLong();
+        }
+    }
+    return -1;
+}
+
+void fill(CoreDataRepository& repository, int count) {
+    ManagedObjectContext* context = repository.cacheContext();
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-count);
+    for (int i = 0; i < count; ++i) {
+        auto item =
+            std::dynamic_pointer_cast<CClipboardItem>(context->insertNewObject(CClipboardItem::entityName()));
+        item->setStringValue(
+            QStringLiteral("entry %1 with a little text to show in its row, like a copied sentence").arg(i));
+        item->setKind(i % 10 == 0 ? 1 : 0);
+        item->setDate(start.addSecs(i));
+        item->setHasLargeData(false);
+        if (i % 5000 == 4999) {
+            repository.saveContext();
+        }
+    }
+    repository.saveContext();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    }
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    QApplication app(argc, argv);
+    UserDefaults::resetStandardForTesting(dir.filePath(QStringLiteral("config/bench.conf")));
+    BenchShell shell;
+    AppShell::setShared(&shell);
+
+    const int entries = 100000;
+    const int runs = 20;
+    CoreDataRepository repository(QStringLiteral("Clipboards"));
+    QElapsedTimer fillTimer;
+    fillTimer.start();
+    fill(repository, entries);
+    std::printf("store filled with %d entries in %.1f s\n", entries, fillTimer.elapsed() / 1000.0);
+    const long baseKb = residentKb();
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    std::vector<double> uncached;
+    std::vector<double> cached;
+    for (int run = 0; run < runs; ++run) {
+        PaintProbe probe;
+        QElapsedTimer timer;
+        timer.start();
+        auto controller = std::make_unique<ClipboardsWindowController>(nullptr, &repository);
+        controller->screen = screen;
+        controller->placeWindowAtMouse();
+        controller->showWindow();
+        if (!firstRowPainted(controller->contentViewController(), probe)) {
+            std::printf("uncached opening %d did not paint\n", run);
+            return 1;
+        }
+        uncached.push_back(timer.nsecsElapsed() / 1e6);
+
+        for (int again = 0; again < 1; ++again) {
+            controller->close();
+            QCoreApplication::processEvents();
+            PaintProbe cachedProbe;
+            QElapsedTimer cachedTimer;
+            cachedTimer.start();
+            controller->placeWindowAtMouse();
+            controller->showWindow();
+            if (!firstRowPainted(controller->contentViewController(), cachedProbe)) {
+                std::printf("cached opening %d did not paint\n", run);
+                return 1;
+            }
+            cached.push_back(cachedTimer.nsecsElapsed() / 1e6);
+        }
+        if (run < runs - 1) {
+            controller.reset();
+            QCoreApplication::processEvents();
+        } else {
+            // Search keystrokes in the open popup: a short text (newest 30) and a long one.
+            ClipboardsViewController* view = controller->contentViewController();
+            for (const QString& text :
+                 {QStringLiteral("e"), QStringLiteral("entry 9"), QStringLiteral("entry 12345")}) {
+                std::vector<double> search;
+                for (int i = 0; i < 10; ++i) {
+                    view->hideSearch();
+                    PaintProbe searchProbe;
+                    QElapsedTimer searchTimer;
+                    searchTimer.start();
+                    view->searchFor(text);
+                    if (!firstRowPainted(view, searchProbe)) {
+                        std::printf("search did not paint\n");
+                        return 1;
+                    }
+                    search.push_back(searchTimer.nsecsElapsed() / 1e6);
+                }
+                std::printf("search \"%s\" (%d results) to first row painted: median %.1f ms\n",
+                            qPrintable(text), view->tableView()->numberOfRows(), median(search));
+            }
+            std::printf("resident memory with the popup open: %ld kB (%ld kB before the first popup)\n",
+                        residentKb(), baseKb);
+            controller.reset();
+        }
+    }
+    std::printf(
+        "popup open to first row painted, %d entries, median of %d: uncached %.1f ms, cached %.1f ms\n",
+        entries, runs, median(uncached), median(cached));
+    std::printf("(uncached max %.1f ms, cached max %.1f ms)\n",
+                *std::max_element(uncached.begin(), uncached.end()),
+                *std::max_element(cached.begin(), cached.end()));
+    AppShell::setShared(nullptr);
+    return 0;
+}
