@@ -45,11 +45,27 @@ void TimerCopy::timerReadyWithTimer() {
     const std::optional<QString> lastString = m_lastString();
     // Intake compares by canonical equivalence; so does the poll, or a text that differs
     // from lastString only in its normalisation would be reported on every tick.
-    if (lastString && (*lastString == *text || Utils::canonicallyEqual(*lastString, *text))) {
+    if (lastString && (*lastString == *text || isKnownEquivalent(*lastString, *text))) {
         return;
     }
     if (text->isEmpty()) {
         return;
     }
     notifyCopy();
+}
+
+// Normalising two long texts on every tick would be costly: remember the last pair found
+// equivalent (the clipboard's cached text and lastString are shared, not copied, between ticks).
+bool TimerCopy::isKnownEquivalent(const QString& lastString, const QString& text) {
+    if (lastString.constData() == m_equivalentLast.constData() &&
+        lastString.size() == m_equivalentLast.size() && text.constData() == m_equivalentText.constData() &&
+        text.size() == m_equivalentText.size()) {
+        return true;
+    }
+    if (!Utils::canonicallyEqual(lastString, text)) {
+        return false;
+    }
+    m_equivalentLast = lastString;
+    m_equivalentText = text;
+    return true;
 }

@@ -34,7 +34,11 @@ public Q_SLOTS:
     void timerReadyWithTimer();
 
 private:
+    bool isKnownEquivalent(const QString& lastString, const QString& text);
+
     QPointer<QTimer> m_timer;
     Pasteboard* m_pasteboard;
     LastStringSource m_lastString;
+    QString m_equivalentLast;
+    QString m_equivalentText;
 };

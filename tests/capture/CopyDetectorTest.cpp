@@ -60,6 +60,19 @@ TEST_F(TimerCopyTest, OnePollReportsOnlyANewNonEmptyText) {
     }
 }
 
+TEST_F(TimerCopyTest, EquivalentTextStaysQuietOnEveryTickUntilTheTextChanges) {
+    schedule(60'000);
+    lastString = QStringLiteral("caf\u00e9");
+    pasteboard.setContents(QStringLiteral("cafe\u0301"), std::nullopt);
+    for (int tick = 0; tick < 3; ++tick) {
+        detector.timerReadyWithTimer();
+    }
+    EXPECT_EQ(copies, 0);
+    pasteboard.setContents(QStringLiteral("nai\u0308ve"), std::nullopt);
+    detector.timerReadyWithTimer();
+    EXPECT_EQ(copies, 1);
+}
+
 TEST_F(TimerCopyTest, ReportsOnTheNextTickAndStopsOnceTakenIn) {
     schedule(10);
     pasteboard.setPlainText(QStringLiteral("copied elsewhere"));
