@@ -4,14 +4,24 @@
 #include "config/BuildConfig.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/GlobalEventMonitor.h"
+#include "platform/HotKeyService.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/Pasteboard.h"
+#include "platform/PasswordSuggestion.h"
+#include "platform/SecretStore.h"
 #include "platform/SessionEvents.h"
 #include "platform/Workspace.h"
 #include "platform/linux/DBusSessionEvents.h"
 #include "platform/linux/DBusWorkspace.h"
+#include "platform/linux/GetrandomPasswordSuggestion.h"
+#include "platform/linux/LibsecretStore.h"
 #include "platform/x11/X11AccessibilityTrust.h"
 #include "platform/x11/X11GlobalEventMonitor.h"
+#include "platform/x11/X11HotKeyService.h"
 #include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/XkbKeyboardLayout.h"
+#include "shortcuts/ShortcutMonitor.h"
+#include "sync/CloudPasswordPrompt.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -84,6 +94,12 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // `zeraz --set-cloud-password` asks for the cloud password on the terminal and keeps it
+    // in the Secret Service; it needs no display.
+    if (argc > 1 && qstrcmp(argv[1], "--set-cloud-password") == 0) {
+        QCoreApplication core(argc, argv);
+        return CloudPasswordPrompt::run();
+    }
     // A widget application like this never uses OpenGL; loading it costs about 55 MB.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
         qputenv("QT_XCB_GL_INTEGRATION", "none");
@@ -117,6 +133,14 @@ int main(int argc, char** argv) {
     AccessibilityTrust::setShared(&accessibilityTrust);
     SessionEvents::setShared(&sessionEvents);
     Workspace::setShared(&workspace);
+    LibsecretStore secretStore;
+    GetrandomPasswordSuggestion passwordSuggestion;
+    SecretStore::setSystem(&secretStore);
+    PasswordSuggestion::setSystem(&passwordSuggestion);
+    const std::unique_ptr<X11HotKeyService> hotKeys = X11HotKeyService::create();
+    const std::unique_ptr<XkbKeyboardLayout> keyboardLayout = XkbKeyboardLayout::create();
+    HotKeyService::setShared(hotKeys.get());
+    KeyboardLayout::setCurrent(keyboardLayout.get());
 
     int status = 0;
     {
@@ -125,6 +149,11 @@ int main(int argc, char** argv) {
         status = QApplication::exec();
     }
 
+    ShortcutMonitor::shutdownShared();
+    KeyboardLayout::setCurrent(nullptr);
+    HotKeyService::setShared(nullptr);
+    PasswordSuggestion::setSystem(nullptr);
+    SecretStore::setSystem(nullptr);
     Workspace::setShared(nullptr);
     SessionEvents::setShared(nullptr);
     AccessibilityTrust::setShared(nullptr);

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "sync/CloudCredentialStore.h"
+#include "sync/VLCloudKitAccount.h"
+
 #include <QString>
 
 // Where the cloud account lives. Server address and user name are plain settings; the
 // password is kept only in the Secret Service, under `passwordKey`.
 namespace CloudAccount {
-inline const QString serverUrlKey = QStringLiteral("VLCloudKit-ServerURL");
-inline const QString userKey = QStringLiteral("VLCloudKit-User");
-inline const QString passwordKey = QStringLiteral("VLCloudKit-Password");
+// The same keys the cloud client reads, so that what the screen stores is what sync uses.
+inline const QString serverUrlKey = VLCloudKitAccount::serverURLKey;
+inline const QString userKey = VLCloudKitAccount::userKey;
+inline const QString passwordKey = CloudCredentialStore::passwordKey;
 // The private database on the server (the zone "VLCloudKit"; database names are lower case).
 inline const QString databaseName = QStringLiteral("vlcloudkit");
 
