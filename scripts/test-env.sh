@@ -52,7 +52,7 @@ wait_for 10 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/f
 
 # Window manager
 if [[ -z "${ZERAZ_TEST_NO_WM:-}" ]] && command -v openbox >/dev/null; then
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    openbox --sm-disable --config-file "$root/scripts/openbox-test-rc.xml" >"$work/openbox.log" 2>&1 &
     pids+=($!)
 fi
 
