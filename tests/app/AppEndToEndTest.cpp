@@ -3,18 +3,14 @@
 #include "../capture/X11TestTools.h"
 #include "LauncherStandIn.h"
 #include "TestSupport.h"
+#include "ZerazProcess.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -28,125 +24,36 @@ struct Row {
     QString date;
 };
 
-QString zerazProgram() {
-    return qEnvironmentVariable("ZERAZ_BINARY_DIR") + QStringLiteral("/bin/zeraz");
-}
-
 struct AppEndToEndTest : ::testing::Test {
-    QTemporaryDir dir;
     X11TestTools tools;
-    QProcess bus;
-    QString busAddress;
-    QProcess zeraz;
-    QByteArray output;
+    ZerazProcess zeraz;
 
     void SetUp() override {
-        ASSERT_TRUE(QFile::exists(zerazProgram())) << zerazProgram().toStdString();
-        for (const char* sub : {"data", "config", "runtime"}) {
-            QDir().mkpath(dir.filePath(QLatin1String(sub)));
-        }
-        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        // A session bus of its own, so that the single-instance name is ours alone.
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                   QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(bus.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([&] { return bus.canReadLine(); }, 10000));
-        busAddress = QString::fromUtf8(bus.readLine()).trimmed();
+        ASSERT_TRUE(QFile::exists(ZerazProcess::program())) << ZerazProcess::program().toStdString();
+        ASSERT_TRUE(zeraz.isReady());
     }
 
-    void TearDown() override {
-        if (zeraz.state() != QProcess::NotRunning) {
-            zeraz.terminate();
-            if (!zeraz.waitForFinished(5000)) {
-                zeraz.kill();
-                zeraz.waitForFinished(2000);
-            }
-        }
-        for (const QString& name : QSqlDatabase::connectionNames()) {
-            QSqlDatabase::removeDatabase(name);
-        }
-        bus.kill(); // the daemon we started, by its PID
-        bus.waitForFinished(2000);
-    }
-
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
-        return env;
-    }
-
-    QString settingsFile() const { return dir.filePath(QStringLiteral("config/io.github.zeraz/zeraz.conf")); }
-    QString storeFile() const {
-        return dir.filePath(QStringLiteral("data/io.github.zeraz/Clipboards.sqlite"));
-    }
-
-    // Starts zeraz and waits until its start-up sequence has run (the first launch of this
-    // version is recorded near its end, the cleanup date last).
+    // Starts zeraz and waits until its start-up sequence has run.
     void startZeraz() {
-        zeraz.setProcessEnvironment(environment());
-        zeraz.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&zeraz, &QProcess::readyRead, [this] { output += zeraz.readAll(); });
-        zeraz.start(zerazProgram(), {});
-        ASSERT_TRUE(zeraz.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                QSettings settings(settingsFile(), QSettings::IniFormat);
-                return settings.contains(QStringLiteral("VLPreferences-lastCleanup")) ||
-                       zeraz.state() == QProcess::NotRunning;
-            },
-            20000));
-        ASSERT_EQ(zeraz.state(), QProcess::Running) << output.toStdString();
+        ASSERT_TRUE(zeraz.start());
+        ASSERT_TRUE(zeraz.waitUntilStartedUp()) << zeraz.outputText();
     }
 
     QList<Row> rows() {
         QList<Row> result;
-        if (!QFile::exists(storeFile())) {
-            return result;
+        for (const QVariantList& row :
+             zeraz.queryStore(QStringLiteral("SELECT stringValue, kind, hasLargeData, id, date FROM "
+                                             "CClipboardItem ORDER BY date DESC"))) {
+            result.append(
+                {row[0].toString(), row[1].toInt(), row[2].toBool(), row[3].toString(), row[4].toString()});
         }
-        const QString name = QUuid::createUuid().toString();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(storeFile());
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            if (db.open()) {
-                QSqlQuery query(db);
-                query.exec(QStringLiteral("SELECT stringValue, kind, hasLargeData, id, date FROM "
-                                          "CClipboardItem ORDER BY date DESC"));
-                while (query.next()) {
-                    result.append({query.value(0).toString(), query.value(1).toInt(), query.value(2).toBool(),
-                                   query.value(3).toString(), query.value(4).toString()});
-                }
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
         return result;
     }
 
     QString largeText(const QString& id) {
-        const QString name = QUuid::createUuid().toString();
-        QString text;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(storeFile());
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            if (db.open()) {
-                QSqlQuery query(db);
-                query.prepare(QStringLiteral("SELECT stringValue FROM CClipboardLargeData WHERE id = ?"));
-                query.addBindValue(id);
-                if (query.exec() && query.next()) {
-                    text = query.value(0).toString();
-                }
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        return text;
+        const QList<QVariantList> found = zeraz.queryStore(
+            QStringLiteral("SELECT stringValue FROM CClipboardLargeData WHERE id = ?"), {id});
+        return found.isEmpty() ? QString() : found.first().value(0).toString();
     }
 
     bool waitForRows(int count) {
@@ -173,7 +80,7 @@ TEST_F(AppEndToEndTest, CopiedTextsBecomeHistoryEntries) {
     EXPECT_TRUE(rows().isEmpty());
 
     ASSERT_NE(tools.xclip("first copy"), nullptr);
-    ASSERT_TRUE(waitForRows(1)) << output.toStdString();
+    ASSERT_TRUE(waitForRows(1)) << zeraz.outputText();
     EXPECT_EQ(rows()[0].stringValue, QStringLiteral("first copy"));
     EXPECT_EQ(rows()[0].kind, 0);
     const QString firstDate = rows()[0].date;
@@ -210,32 +117,32 @@ TEST_F(AppEndToEndTest, CopiedTextsBecomeHistoryEntries) {
     letSomeTicksPass();
     EXPECT_EQ(rows().size(), 4);
     EXPECT_FALSE(rowWithText(QStringLiteral("s3cret-password")).has_value());
-    EXPECT_FALSE(output.contains("s3cret-password"));
-    EXPECT_FALSE(output.contains("first copy"));
-    EXPECT_TRUE(output.contains("New clipboard detected"));
+    EXPECT_FALSE(zeraz.output().contains("s3cret-password"));
+    EXPECT_FALSE(zeraz.output().contains("first copy"));
+    EXPECT_TRUE(zeraz.output().contains("New clipboard detected"));
 }
 
 TEST_F(AppEndToEndTest, FirstLaunchAndLauncherAndSecondInstance) {
-    LauncherStandIn launcher(busAddress);
+    LauncherStandIn launcher(zeraz.busAddress());
     ASSERT_TRUE(launcher.registered());
     startZeraz();
     // The launcher that started zeraz at login is asked to quit.
     EXPECT_TRUE(waitUntil([&] { return !launcher.received().isEmpty(); }));
     EXPECT_EQ(launcher.received(), QStringList{QStringLiteral("io.github.zeraz")});
 
-    QSettings settings(settingsFile(), QSettings::IniFormat);
+    QSettings settings(zeraz.settingsFile(), QSettings::IniFormat);
     EXPECT_EQ(settings.value(QStringLiteral("VLPreferences-isFirstLaunch-1.01.0")).toBool(), false);
     EXPECT_TRUE(settings.contains(QStringLiteral("VLPreferences-lastCleanup")));
 
     QProcess second;
-    second.setProcessEnvironment(environment());
+    second.setProcessEnvironment(zeraz.environment());
     second.setProcessChannelMode(QProcess::MergedChannels);
-    second.start(zerazProgram(), {});
+    second.start(ZerazProcess::program(), {});
     ASSERT_TRUE(second.waitForFinished(20000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(second.readAll().contains("zeraz is already running."));
-    EXPECT_EQ(zeraz.state(), QProcess::Running);
+    EXPECT_TRUE(zeraz.isRunning());
 }
 
 TEST_F(AppEndToEndTest, NothingIsCapturedWhileTheMachineSleeps) {
@@ -274,7 +181,7 @@ TEST(AppWithoutDisplayTest, SaysSoInOneLine) {
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     zeraz.setProcessEnvironment(env);
     zeraz.setProcessChannelMode(QProcess::MergedChannels);
-    zeraz.start(zerazProgram(), {});
+    zeraz.start(ZerazProcess::program(), {});
     ASSERT_TRUE(zeraz.waitForFinished(10000));
     EXPECT_EQ(zeraz.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(zeraz.exitCode(), 1);

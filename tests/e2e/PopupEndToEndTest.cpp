@@ -3,147 +3,41 @@
 // copy made while it is open appears at its top.
 #include "../capture/X11TestTools.h"
 #include "TestSupport.h"
+#include "ZerazProcess.h"
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRect>
-#include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString zerazProgram() {
-    return qEnvironmentVariable("ZERAZ_BINARY_DIR") + QStringLiteral("/bin/zeraz");
-}
-
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 struct PopupEndToEndTest : ::testing::Test {
-    QTemporaryDir dir;
     X11TestTools tools;
-    QProcess bus;
-    QString busAddress;
-    QProcess zeraz;
-    QByteArray output;
+    ZerazProcess zeraz;
 
     void SetUp() override {
-        ASSERT_TRUE(QFile::exists(zerazProgram())) << zerazProgram().toStdString();
-        for (const char* sub : {"data", "config/io.github.zeraz", "runtime"}) {
-            QDir().mkpath(dir.filePath(QLatin1String(sub)));
-        }
-        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        // Not the first launch (no settings window in the way), no cloud.
-        QSettings settings(dir.filePath(QStringLiteral("config/io.github.zeraz/zeraz.conf")),
-                           QSettings::IniFormat);
-        settings.setValue(QStringLiteral("VLPreferences-isFirstLaunch-1.0"), false);
-        settings.setValue(QStringLiteral("VLPreferences-icloud"), false);
-        settings.sync();
-
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                   QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(bus.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([&] { return bus.canReadLine(); }, 10000));
-        busAddress = QString::fromUtf8(bus.readLine()).trimmed();
+        ASSERT_TRUE(QFile::exists(ZerazProcess::program())) << ZerazProcess::program().toStdString();
+        ASSERT_TRUE(zeraz.isReady());
+        zeraz.skipFirstLaunch(); // no settings window in the way, no cloud
     }
 
-    void TearDown() override {
-        if (zeraz.state() != QProcess::NotRunning) {
-            zeraz.terminate();
-            if (!zeraz.waitForFinished(5000)) {
-                zeraz.kill();
-                zeraz.waitForFinished(2000);
-            }
-        }
-        for (const QString& name : QSqlDatabase::connectionNames()) {
-            QSqlDatabase::removeDatabase(name);
-        }
-        bus.kill();
-        bus.waitForFinished(2000);
-    }
-
-    void startZeraz() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
-        zeraz.setProcessEnvironment(env);
-        zeraz.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&zeraz, &QProcess::readyRead, [this] { output += zeraz.readAll(); });
-        zeraz.start(zerazProgram(), {});
-        ASSERT_TRUE(zeraz.waitForStarted(5000));
-    }
+    void startZeraz() { ASSERT_TRUE(zeraz.start()); }
 
     int storedEntries() {
-        const QString file = dir.filePath(QStringLiteral("data/io.github.zeraz/Clipboards.sqlite"));
-        int count = 0;
-        const QString name = QUuid::createUuid().toString();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(file);
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            if (QFile::exists(file) && db.open()) {
-                QSqlQuery query(db);
-                if (query.exec(QStringLiteral("SELECT COUNT(*) FROM CClipboardItem")) && query.next()) {
-                    count = query.value(0).toInt();
-                }
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        return count;
+        const QList<QVariantList> rows =
+            zeraz.queryStore(QStringLiteral("SELECT COUNT(*) FROM CClipboardItem"));
+        return rows.isEmpty() ? 0 : rows.first().value(0).toInt();
     }
 
     void copy(const QByteArray& text) {
         const int before = storedEntries();
         ASSERT_NE(tools.xclip(text), nullptr);
-        ASSERT_TRUE(waitUntil([&] { return storedEntries() == before + 1; }, 10000)) << output.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return storedEntries() == before + 1; }, 10000)) << zeraz.outputText();
     }
 
     // The popup's window as the X server sees it: none while it is closed.
-    std::optional<QRect> popup() {
-        const QString ids =
-            run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                            QStringLiteral("--name"), QStringLiteral("^zeraz$")});
-        if (ids.isEmpty()) {
-            return std::nullopt;
-        }
-        const QString shell =
-            run(QStringLiteral("xdotool"),
-                {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), ids.split('\n').first()});
-        QRect rect;
-        for (const QString& line : shell.split('\n')) {
-            const QStringList pair = line.split('=');
-            if (pair.size() != 2) {
-                continue;
-            }
-            const int value = pair[1].toInt();
-            if (pair[0] == QStringLiteral("X")) {
-                rect.moveLeft(value);
-            } else if (pair[0] == QStringLiteral("Y")) {
-                rect.moveTop(value);
-            } else if (pair[0] == QStringLiteral("WIDTH")) {
-                rect.setWidth(value);
-            } else if (pair[0] == QStringLiteral("HEIGHT")) {
-                rect.setHeight(value);
-            }
-        }
-        return rect;
-    }
+    std::optional<QRect> popup() { return ZerazProcess::visibleWindow(QStringLiteral("^zeraz$")); }
 
     bool key(const QStringList& keys) {
         return X11TestTools::xdotool(QStringList{QStringLiteral("key")} + keys);
@@ -160,7 +54,7 @@ struct PopupEndToEndTest : ::testing::Test {
                 return waitUntil([&] { return popup().has_value(); }, 1500);
             },
             20000))
-            << output.toStdString();
+            << zeraz.outputText();
         processEventsFor(300); // the navigation keys are taken once it shows
     }
 
