@@ -1,4 +1,4 @@
-#include "PouchdbServer.h"
+#include "PouchdbTestSuite.h"
 #include "ScriptedHttpServer.h"
 #include "TestSupport.h"
 
@@ -70,28 +70,15 @@ CloudRecord makeRecord(const QString& name, const QString& text) {
     return record;
 }
 
-class CouchDatabaseAgainstPouchdb : public ::testing::Test {
+class CouchDatabaseAgainstPouchdb : public PouchdbTestSuite {
 protected:
-    static void SetUpTestSuite() { server = new PouchdbServer; }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override {
-        if (!server->isRunning()) {
-            GTEST_SKIP() << server->error().toStdString();
-        }
-        prefix = QStringLiteral("c") + QUuid::createUuid().toString(QUuid::Id128).left(8) + QLatin1Char('-');
-    }
+    CouchDatabaseAgainstPouchdb() : PouchdbTestSuite(QLatin1Char('c')) {}
     CouchAccount account() const {
         return CouchAccount{server->url(), server->user(), server->password(), prefix};
     }
 
-    static PouchdbServer* server;
     TestEnvironment env;
-    QString prefix;
 };
-PouchdbServer* CouchDatabaseAgainstPouchdb::server = nullptr;
 
 } // namespace
 

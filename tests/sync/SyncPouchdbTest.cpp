@@ -1,4 +1,4 @@
-#include "PouchdbServer.h"
+#include "PouchdbTestSuite.h"
 #include "ScriptedHttpServer.h"
 #include "SyncTestSupport.h"
 #include "TestSupport.h"
@@ -92,25 +92,9 @@ struct Machine {
     }
 };
 
-class TwoMachines : public ::testing::Test {
+class TwoMachines : public PouchdbTestSuite {
 protected:
-    static void SetUpTestSuite() { server = new PouchdbServer; }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override {
-        if (!server->isRunning()) {
-            GTEST_SKIP() << server->error().toStdString();
-        }
-        VLCloudKit::setLoggingEnabled(true);
-        VLCloudKit::setIgnoredEntities({QStringLiteral("CClipboardLargeData")});
-        prefix = QStringLiteral("s") + QUuid::createUuid().toString(QUuid::Id128).left(8) + QLatin1Char('-');
-    }
-    void TearDown() override {
-        VLCloudKit::setLoggingEnabled(false);
-        VLCloudKit::setIgnoredEntities({});
-    }
+    TwoMachines() : PouchdbTestSuite(QLatin1Char('s')) {}
 
     std::shared_ptr<CouchDatabase> database(const QUrl& url = QUrl()) const {
         return std::make_shared<CouchDatabase>(
@@ -127,11 +111,9 @@ protected:
         ASSERT_EQ(server->request("PUT", documentPath(recordName), QJsonDocument(doc).toJson()).status, 201);
     }
 
-    static PouchdbServer* server;
+    CloudClientTestDefaults cloudDefaults;
     TestEnvironment env;
-    QString prefix;
 };
-PouchdbServer* TwoMachines::server = nullptr;
 
 const QDateTime linkDate = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
 const QDateTime snippetDate = QDateTime::fromMSecsSinceEpoch(1700000999456, Qt::UTC);
