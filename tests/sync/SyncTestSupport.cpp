@@ -1,5 +1,7 @@
 #include "SyncTestSupport.h"
 
+#include "sync/VLCloudKit.h"
+
 #include "store/CClipboardItem.h"
 
 LocalStore::LocalStore(const QString& name)
@@ -33,4 +35,14 @@ ManagedObjectPtr LocalStore::itemWithText(const QString& text) {
 
 QString textOf(const ManagedObjectPtr& object) {
     return object ? object->value(QStringLiteral("stringValue")).toString() : QString();
+}
+
+CloudClientTestDefaults::CloudClientTestDefaults() {
+    VLCloudKit::setLoggingEnabled(true);
+    VLCloudKit::setIgnoredEntities({QStringLiteral("CClipboardLargeData")});
+}
+
+CloudClientTestDefaults::~CloudClientTestDefaults() {
+    VLCloudKit::setLoggingEnabled(false);
+    VLCloudKit::setIgnoredEntities({});
 }

@@ -35,3 +35,13 @@ private:
 };
 
 QString textOf(const ManagedObjectPtr& object);
+
+// The cloud client as the tests want it while this lives: logging on, large data left out of
+// the cloud. The defaults come back when it goes.
+class CloudClientTestDefaults final {
+public:
+    CloudClientTestDefaults();
+    ~CloudClientTestDefaults();
+    CloudClientTestDefaults(const CloudClientTestDefaults&) = delete;
+    CloudClientTestDefaults& operator=(const CloudClientTestDefaults&) = delete;
+};

@@ -12,14 +12,7 @@ namespace {
 
 class Synchronizer : public ::testing::Test {
 protected:
-    void SetUp() override {
-        VLCloudKit::setLoggingEnabled(true);
-        VLCloudKit::setIgnoredEntities({QStringLiteral("CClipboardLargeData")});
-    }
-    void TearDown() override {
-        VLCloudKit::setLoggingEnabled(false);
-        VLCloudKit::setIgnoredEntities({});
-    }
+    CloudClientTestDefaults cloudDefaults;
 
     void makeClient(bool waitForZone = true) {
         client = std::make_unique<VLCloudKit>(store.moc(), QStringLiteral("iCloud.test"),

@@ -15,14 +15,7 @@ using Op = InMemoryCloudDatabase::Operation;
 
 class CloudClient : public ::testing::Test {
 protected:
-    void SetUp() override {
-        VLCloudKit::setLoggingEnabled(true);
-        VLCloudKit::setIgnoredEntities({QStringLiteral("CClipboardLargeData")});
-    }
-    void TearDown() override {
-        VLCloudKit::setLoggingEnabled(false);
-        VLCloudKit::setIgnoredEntities({});
-    }
+    CloudClientTestDefaults cloudDefaults;
 
     std::unique_ptr<VLCloudKit> makeClient(bool waitForZone = true) {
         auto client = std::make_unique<VLCloudKit>(store.moc(), QStringLiteral("iCloud.test"),
