@@ -52,7 +52,7 @@ public:
     void queryUpdates(
         std::function<void(QList<ManagedObjectPtr>, QStringList, std::optional<CloudError>)> completion);
     void save(const ManagedObjectPtr& object, std::function<void(ManagedObjectPtr)> completion);
-    // The spec's `delete` (a C++ keyword).
+    // Deletes the object's cloud record (`delete` is a C++ keyword).
     void deleteObject(const ManagedObjectPtr& object, std::function<void(bool)> completion);
 
     // --- state and properties ---
