@@ -1,30 +1,18 @@
 #include "store/CClipboardItem.h"
+#include "store/OptionalValue.h"
 #include <QVariant>
 
-namespace {
-std::optional<QString> optionalString(const QVariant& value) {
-    return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
-}
-QVariant fromOptional(const std::optional<QString>& value) {
-    return value ? QVariant(*value) : QVariant();
-}
-std::optional<QByteArray> optionalBytes(const QVariant& value) {
-    return value.isValid() ? std::optional<QByteArray>(value.toByteArray()) : std::nullopt;
-}
-QVariant fromOptional(const std::optional<QByteArray>& value) {
-    return value ? QVariant(*value) : QVariant();
-}
-} // namespace
+using OptionalValue::fromOptional;
 
 std::optional<QString> CClipboardItem::id() const {
-    return optionalString(valueAt(Id));
+    return OptionalValue::toString(valueAt(Id));
 }
 void CClipboardItem::setId(const std::optional<QString>& value) {
     setValueAt(Id, fromOptional(value));
 }
 
 std::optional<QByteArray> CClipboardItem::data() const {
-    return optionalBytes(valueAt(Data));
+    return OptionalValue::toBytes(valueAt(Data));
 }
 void CClipboardItem::setData(const std::optional<QByteArray>& value) {
     setValueAt(Data, fromOptional(value));
@@ -38,21 +26,21 @@ void CClipboardItem::setDate(const QDateTime& value) {
 }
 
 std::optional<QString> CClipboardItem::notes() const {
-    return optionalString(valueAt(Notes));
+    return OptionalValue::toString(valueAt(Notes));
 }
 void CClipboardItem::setNotes(const std::optional<QString>& value) {
     setValueAt(Notes, fromOptional(value));
 }
 
 std::optional<QString> CClipboardItem::rtfValue() const {
-    return optionalString(valueAt(RtfValue));
+    return OptionalValue::toString(valueAt(RtfValue));
 }
 void CClipboardItem::setRtfValue(const std::optional<QString>& value) {
     setValueAt(RtfValue, fromOptional(value));
 }
 
 std::optional<QString> CClipboardItem::stringValue() const {
-    return optionalString(valueAt(StringValue));
+    return OptionalValue::toString(valueAt(StringValue));
 }
 void CClipboardItem::setStringValue(const std::optional<QString>& value) {
     setValueAt(StringValue, fromOptional(value));
@@ -98,7 +86,7 @@ void CClipboardItem::setRecordID(const std::optional<CKRecordID>& value) {
 }
 
 std::optional<QString> CClipboardItem::recordName() const {
-    return optionalString(valueAt(RecordName));
+    return OptionalValue::toString(valueAt(RecordName));
 }
 void CClipboardItem::setRecordName(const std::optional<QString>& value) {
     setValueAt(RecordName, fromOptional(value));
