@@ -166,25 +166,7 @@ void ClipboardsPresenter::savePassword(const QString& password) {
     if (!item || !m_settings.getBool(UserPreferences::icloud)) {
         return;
     }
-    onMainQueue([](ClipboardsPresenter& self) {
-        if (auto* v = self.view()) {
-            v->startProgress();
-        }
-    });
-    const QPointer<ClipboardsPresenter> self(this);
-    const auto done = [self] {
-        Log::print(QStringLiteral("Clipboard saved to CK"));
-        onMainThread([self] {
-            if (self && self->view()) {
-                self->view()->stopProgress();
-            }
-        });
-    };
-    if (ClipboardCloud* cloud = ClipboardCloud::shared()) {
-        cloud->save(item, done);
-    } else {
-        done();
-    }
+    saveToCloud(item, QStringLiteral("Clipboard saved to CK"));
 }
 
 void ClipboardsPresenter::deleteClipboard(int row) {
@@ -253,6 +235,12 @@ void ClipboardsPresenter::move(int row, CClipboardItemKind kind, const QString& 
     if (!m_settings.getBool(UserPreferences::icloud)) {
         return;
     }
+    saveToCloud(item, logLine);
+}
+
+// Uploads the entry with the busy indicator shown: started on the main queue, stopped there
+// after the completion has logged its line, whatever the outcome.
+void ClipboardsPresenter::saveToCloud(const CClipboardItemPtr& item, const QString& logLine) {
     onMainQueue([](ClipboardsPresenter& self) {
         if (auto* v = self.view()) {
             v->startProgress();

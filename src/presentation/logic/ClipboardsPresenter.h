@@ -71,6 +71,7 @@ private:
     ClipboardsPresenterView* view() const;
     void replaceController(FetchRequest request);
     void move(int row, CClipboardItemKind kind, const QString& logLine);
+    void saveToCloud(const CClipboardItemPtr& item, const QString& logLine);
     // Runs `work` on the view later, on the main thread, if the presenter is still there.
     void onMainQueue(std::function<void(ClipboardsPresenter&)> work);
 
