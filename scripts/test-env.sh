@@ -59,7 +59,12 @@ fi
 # CouchDB-protocol server, in memory, on a free loopback port
 pouchdb="$root/build/tools/node_modules/.bin/pouchdb-server"
 if [[ -x "$pouchdb" ]]; then
-    port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
+    port=""
+    for ((try=0; try<50; try++)); do
+        candidate=$(( 20000 + RANDOM % 40000 ))
+        # A port nobody answers on is free for the server.
+        if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port="$candidate"; break; fi
+    done
     (cd "$work/pouchdb" && exec "$pouchdb" --in-memory --host 127.0.0.1 --port "$port" >"$work/pouchdb.log" 2>&1) &
     pids+=($!)
     if wait_for 60 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port"; then
