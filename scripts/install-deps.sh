@@ -37,6 +37,10 @@ if [[ "$mode" == "all" ]]; then
         echo "zeraz: installing pouchdb-server for the sync tests (takes a few minutes)"
         mkdir -p "$tools"
         cp "$root/scripts/tools-package.json" "$tools/package.json"
-        (cd "$tools" && npm install --no-audit --no-fund --loglevel=error >/dev/null)
+        # Retried once; without it the tests that need a CouchDB peer skip, and say so.
+        if ! (cd "$tools" && npm install --no-audit --no-fund --loglevel=error >/dev/null) &&
+           ! (cd "$tools" && npm install --no-audit --no-fund --loglevel=error >/dev/null); then
+            echo "zeraz: could not install pouchdb-server; the sync tests against a real peer will be skipped" >&2
+        fi
     fi
 fi
