@@ -272,20 +272,24 @@ PersistentStore::Row PersistentStore::readRow(const EntityDescription& entity, c
     return row;
 }
 
-std::optional<QList<PersistentStore::Row>> PersistentStore::fetchRows(const FetchRequest& request,
-                                                                      QString* error) {
+// Runs a SELECT for the request with the columns that `columns` names for its entity. Returns
+// the executed query, ready to step through (the caller calls finish()), or null with `error`
+// set.
+QSqlQuery* PersistentStore::runSelect(const FetchRequest& request,
+                                      const std::function<QString(const EntityDescription&)>& columns,
+                                      bool withOrder, const EntityDescription** entityOut, QString* error) {
     const EntityDescription* entity = m_model.entity(request.entityName);
     if (!entity) {
         if (error) {
             *error = QStringLiteral("no entity named ") + request.entityName;
         }
-        return std::nullopt;
+        return nullptr;
     }
     QVariantList bindings;
-    const QString sql = selectSql(request, *entity, attributeColumns(*entity), bindings, true, error);
+    const QString sql = selectSql(request, *entity, columns(*entity), bindings, withOrder, error);
     QSqlQuery* query = sql.isEmpty() ? nullptr : cachedQuery(sql, error);
     if (!query) {
-        return std::nullopt;
+        return nullptr;
     }
     for (int i = 0; i < bindings.size(); ++i) {
         query->bindValue(i, bindings.at(i));
@@ -295,6 +299,19 @@ std::optional<QList<PersistentStore::Row>> PersistentStore::fetchRows(const Fetc
             *error = errorText(query->lastError());
         }
         query->finish();
+        return nullptr;
+    }
+    if (entityOut) {
+        *entityOut = entity;
+    }
+    return query;
+}
+
+std::optional<QList<PersistentStore::Row>> PersistentStore::fetchRows(const FetchRequest& request,
+                                                                      QString* error) {
+    const EntityDescription* entity = nullptr;
+    QSqlQuery* query = runSelect(request, attributeColumns, true, &entity, error);
+    if (!query) {
         return std::nullopt;
     }
     QList<Row> rows;
@@ -307,32 +324,15 @@ std::optional<QList<PersistentStore::Row>> PersistentStore::fetchRows(const Fetc
 
 std::optional<QList<PersistentStore::KeyRow>> PersistentStore::fetchKeys(const FetchRequest& request,
                                                                          QString* error) {
-    const EntityDescription* entity = m_model.entity(request.entityName);
-    if (!entity) {
-        if (error) {
-            *error = QStringLiteral("no entity named ") + request.entityName;
+    const auto columns = [&request](const EntityDescription&) {
+        QStringList names{StoreSchema::primaryKeyColumn()};
+        for (const SortDescriptor& sort : request.sortDescriptors) {
+            names.append(sort.key);
         }
-        return std::nullopt;
-    }
-    QStringList columns{StoreSchema::primaryKeyColumn()};
-    for (const SortDescriptor& sort : request.sortDescriptors) {
-        columns.append(sort.key);
-    }
-    QVariantList bindings;
-    const QString sql =
-        selectSql(request, *entity, columns.join(QStringLiteral(", ")), bindings, true, error);
-    QSqlQuery* query = sql.isEmpty() ? nullptr : cachedQuery(sql, error);
+        return names.join(QStringLiteral(", "));
+    };
+    QSqlQuery* query = runSelect(request, columns, true, nullptr, error);
     if (!query) {
-        return std::nullopt;
-    }
-    for (int i = 0; i < bindings.size(); ++i) {
-        query->bindValue(i, bindings.at(i));
-    }
-    if (!query->exec()) {
-        if (error) {
-            *error = errorText(query->lastError());
-        }
-        query->finish();
         return std::nullopt;
     }
     QList<KeyRow> rows;
@@ -351,23 +351,12 @@ std::optional<QList<PersistentStore::KeyRow>> PersistentStore::fetchKeys(const F
 }
 
 std::optional<int> PersistentStore::count(const FetchRequest& request, QString* error) {
-    const EntityDescription* entity = m_model.entity(request.entityName);
-    if (!entity) {
-        if (error) {
-            *error = QStringLiteral("no entity named ") + request.entityName;
-        }
-        return std::nullopt;
-    }
-    QVariantList bindings;
-    const QString sql = selectSql(request, *entity, QStringLiteral("count(*)"), bindings, false, error);
-    QSqlQuery* query = sql.isEmpty() ? nullptr : cachedQuery(sql, error);
+    QSqlQuery* query = runSelect(
+        request, [](const EntityDescription&) { return QStringLiteral("count(*)"); }, false, nullptr, error);
     if (!query) {
         return std::nullopt;
     }
-    for (int i = 0; i < bindings.size(); ++i) {
-        query->bindValue(i, bindings.at(i));
-    }
-    if (!query->exec() || !query->next()) {
+    if (!query->next()) {
         if (error) {
             *error = errorText(query->lastError());
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "store/ContextChanges.h"
 #include "store/FetchRequest.h"
 #include "store/ObjectModel.h"
@@ -69,6 +71,9 @@ private:
     QSqlQuery* cachedQuery(const QString& sql, QString* error);
     QString selectSql(const FetchRequest& request, const EntityDescription& entity, const QString& columns,
                       QVariantList& bindings, bool withOrder, QString* error) const;
+    QSqlQuery* runSelect(const FetchRequest& request,
+                         const std::function<QString(const EntityDescription&)>& columns, bool withOrder,
+                         const EntityDescription** entityOut, QString* error);
     Row readRow(const EntityDescription& entity, const QSqlQuery& query, int firstColumn) const;
     void bindValues(QSqlQuery& query, const EntityDescription& entity, const QList<QVariant>& values) const;
 
