@@ -2,6 +2,7 @@
 
 #include "config/BuildConfig.h"
 #include "platform/Log.h"
+#include "platform/XdgPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,19 +10,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
-namespace {
-QString dataHome() {
-    // As the XDG base directory specification says: unset, empty or relative means default.
-    const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!configured.isEmpty() && QDir::isAbsolutePath(configured)) {
-        return configured;
-    }
-    return QDir::homePath() + QStringLiteral("/.local/share");
-}
-} // namespace
-
 std::optional<QString> SandboxedAppleScript::scriptsDirectory() const {
-    const QString path = dataHome() + QLatin1Char('/') + QString::fromLatin1(BuildConfig::BundleIdentifier) +
+    const QString path = XdgPaths::dataHome() + QLatin1Char('/') +
+                         QString::fromLatin1(BuildConfig::BundleIdentifier) +
                          QStringLiteral("/Application Scripts/");
     if (QFileInfo(path).isDir()) {
         return path;

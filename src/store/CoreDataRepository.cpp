@@ -4,12 +4,12 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
+#include "platform/XdgPaths.h"
 #include "store/PersistentStore.h"
 #include "store/Utils.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
 
@@ -17,16 +17,6 @@ namespace {
 CoreDataRepository*& sharedInstance() {
     static CoreDataRepository* instance = nullptr;
     return instance;
-}
-
-// $XDG_DATA_HOME when it is set to an absolute path (honoured in test mode too, where Qt
-// would otherwise use ~/.qttest), else the platform's generic data folder.
-QString applicationSupportDirectory() {
-    const QString fromEnvironment = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!fromEnvironment.isEmpty() && QDir::isAbsolutePath(fromEnvironment)) {
-        return QDir::cleanPath(fromEnvironment);
-    }
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 } // namespace
 
@@ -59,7 +49,7 @@ QString CoreDataRepository::applicationDocumentsDirectory() {
     if (!m_storeDirectory.isEmpty()) {
         return m_storeDirectory;
     }
-    const QString base = applicationSupportDirectory();
+    const QString base = XdgPaths::dataHome();
     const QString folder = base + QLatin1Char('/') + QString::fromLatin1(BuildConfig::BundleIdentifier);
     QDir dir;
     // The data folder itself may be missing on a fresh account.

@@ -1,6 +1,7 @@
 #include "platform/linux/XdgAutostartLoginItems.h"
 
 #include "platform/Log.h"
+#include "platform/XdgPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +14,7 @@ namespace {
 
 const QString launcherName = QStringLiteral("zeraz-launcher");
 
-// Quotes one argument of an Exec line (desktop entry specification): inside double
+// Quotes one argument of a desktop entry's Exec line: inside double
 // quotes, backslash, double quote, backtick and dollar get a backslash; a literal percent
 // is doubled. The whole value is then a desktop "string", whose own escape doubles each
 // backslash again.
@@ -39,11 +40,7 @@ XdgAutostartLoginItems::XdgAutostartLoginItems(QString launcherProgram)
     : m_launcherProgram(std::move(launcherProgram)) {}
 
 QString XdgAutostartLoginItems::autostartDirectory() {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || !QDir::isAbsolutePath(config)) {
-        config = QDir::homePath() + QStringLiteral("/.config");
-    }
-    return config + QStringLiteral("/autostart");
+    return XdgPaths::configHome() + QStringLiteral("/autostart");
 }
 
 QString XdgAutostartLoginItems::entryPath(const QString& identifier) {
