@@ -53,7 +53,6 @@ PersistentStore::~PersistentStore() {
 }
 
 void PersistentStore::close() {
-    qDeleteAll(m_queries);
     m_queries.clear();
     if (QSqlDatabase::contains(m_connectionName)) {
         {
@@ -208,24 +207,21 @@ QSqlQuery* PersistentStore::cachedQuery(const QString& sql, QString* error) {
         }
         return nullptr;
     }
-    if (QSqlQuery* query = m_queries.value(sql)) {
-        return query;
+    if (const auto found = m_queries.find(sql); found != m_queries.end()) {
+        return found->second.get();
     }
     if (m_queries.size() >= maximumCachedQueries) {
-        qDeleteAll(m_queries);
         m_queries.clear();
     }
-    auto* query = new QSqlQuery(database());
+    auto query = std::make_unique<QSqlQuery>(database());
     query->setForwardOnly(true);
     if (!query->prepare(sql)) {
         if (error) {
             *error = errorText(query->lastError());
         }
-        delete query;
         return nullptr;
     }
-    m_queries.insert(sql, query);
-    return query;
+    return m_queries.emplace(sql, std::move(query)).first->second.get();
 }
 
 QString PersistentStore::selectSql(const FetchRequest& request, const EntityDescription& entity,

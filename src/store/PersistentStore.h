@@ -6,14 +6,15 @@
 #include "store/FetchRequest.h"
 #include "store/ObjectModel.h"
 
-#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
+#include <unordered_map>
 
 class ManagedObjectContext;
 
@@ -81,6 +82,7 @@ private:
     QString m_filePath;
     QString m_connectionName;
     bool m_loaded = false;
-    QHash<QString, QSqlQuery*> m_queries;
+    // Prepared statements by their text; owned here, so closing drops them all.
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_queries;
     QList<ManagedObjectContext*> m_contexts;
 };
