@@ -52,6 +52,12 @@ int Launcher::start() {
         return 0;
     }
     QDBusConnectionInterface* busInterface = m_bus.interface();
+    // A running zeraz sent its "killme" when it started, before this launcher was there to
+    // hear it: nothing is left to wait for.
+    if (busInterface->isServiceRegistered(LauncherBus::applicationService()).value()) {
+        Log::print(QStringLiteral("Launcher: zeraz is already running"));
+        return 0;
+    }
     const auto reply = busInterface->registerService(LauncherBus::launcherService(),
                                                      QDBusConnectionInterface::DontQueueService,
                                                      QDBusConnectionInterface::DontAllowReplacement);
@@ -62,11 +68,7 @@ int Launcher::start() {
     m_bus.connect(QString(), QString::fromLatin1(LauncherBus::path),
                   QString::fromLatin1(LauncherBus::interface), QString::fromLatin1(LauncherBus::killme), this,
                   SLOT(onKillme(QString)));
-    if (busInterface->isServiceRegistered(LauncherBus::applicationService()).value()) {
-        Log::print(QStringLiteral("Launcher: zeraz is already running"));
-    } else {
-        startApplication();
-    }
+    startApplication();
     m_timeout.start(m_options.timeoutMs);
     return -1;
 }

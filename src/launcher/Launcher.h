@@ -6,9 +6,10 @@
 #include <QString>
 #include <QTimer>
 
-// The login-item launcher. It owns the launcher name on the session bus, starts the
-// application unless the application's bus name is already owned, and quits when the
-// application sends "killme" with its bundle identifier, or when `timeoutMs` has passed.
+// The login-item launcher. When the application's bus name is already owned it quits at
+// once; otherwise it owns the launcher name on the session bus, starts the application and
+// quits when the application sends "killme" with its bundle identifier, or when `timeoutMs`
+// has passed.
 class Launcher final : public QObject, protected QDBusContext {
     Q_OBJECT
 public:

@@ -91,14 +91,27 @@ TEST_F(LauncherTest, IgnoresKillmeFromAProgramThatIsNotTheApplication) {
     EXPECT_TRUE(launcherOwnsItsName());
 }
 
-TEST_F(LauncherTest, DoesNotStartASecondCopyAndGivesUpAfterItsTimeout) {
+TEST_F(LauncherTest, QuitsAtOnceWithoutASecondCopyWhenTheApplicationRuns) {
     ASSERT_TRUE(bus.registerService(LauncherBus::applicationService()));
-    start(800);
+    launcher.setProcessChannelMode(QProcess::MergedChannels);
+    // Far longer than the wait below: quitting cannot be the timeout.
+    launcher.start(
+        qEnvironmentVariable("ZERAZ_BINARY_DIR") + QStringLiteral("/bin/zeraz-launcher"),
+        {QStringLiteral("--app"), fakeApp, QStringLiteral("--timeout-ms"), QStringLiteral("600000")});
     ASSERT_TRUE(quitsWithin(10000));
+    EXPECT_EQ(launcher.exitCode(), 0);
     EXPECT_FALSE(appWasStarted());
     const QString lines = output();
     EXPECT_TRUE(lines.contains(QStringLiteral("Launcher: zeraz is already running"))) << lines.toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("Launcher: timed out"))) << lines.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("Launcher: timed out"))) << lines.toStdString();
+}
+
+TEST_F(LauncherTest, GivesUpAfterItsTimeoutWhenNoKillmeComes) {
+    start(800);
+    ASSERT_TRUE(waitUntil([&] { return appWasStarted(); }));
+    ASSERT_TRUE(quitsWithin(10000));
+    EXPECT_TRUE(output().contains(QStringLiteral("Launcher: timed out")));
+    EXPECT_FALSE(launcherOwnsItsName());
 }
 
 TEST_F(LauncherTest, ASecondLauncherLeavesAtOnce) {
