@@ -1,7 +1,6 @@
 #include "presentation/ClipboardsViewController.h"
 
 #include "app/AppShell.h"
-#include "paste/Key.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/Log.h"
 #include "presentation/CategorySegmentedControl.h"
@@ -10,8 +9,7 @@
 #include "presentation/ProgressIndicator.h"
 #include "presentation/logic/CellPresenter.h"
 #include "presentation/logic/ClipboardsPresenter.h"
-#include "protection/ui/PasswordGeneratorCell.h"
-#include "protection/ui/UnlockView.h"
+#include "protection/ui/ProtectedPane.h"
 #include "store/CoreDataRepository.h"
 #include "ui_ClipboardsViewController.h"
 
@@ -28,7 +26,7 @@ const QString ClipboardsViewController::NoSearchResultText = QStringLiteral("No 
 
 namespace {
 
-constexpr int ProtectedSegment = 4;
+constexpr int ProtectedSegment = PopupKeyNavigator::ProtectedSegment;
 
 AppShell* shell() {
     return AppShell::shared();
@@ -37,12 +35,6 @@ AppShell* shell() {
 // Every launch starts locked; without an application object nothing unlocks.
 bool isProtected() {
     return shell() == nullptr || shell()->isProtected();
-}
-
-void setProtected(bool value) {
-    if (shell() != nullptr) {
-        shell()->setIsProtected(value);
-    }
 }
 
 const QString HeaderButtonStyle =
@@ -56,7 +48,26 @@ ClipboardsViewController::ClipboardsViewController(QWidget* parent, CoreDataRepo
     : QWidget(parent), m_ui(std::make_unique<Ui::ClipboardsViewController>()),
       m_repository(repository != nullptr ? repository : &CoreDataRepository::shared()) {
     m_ui->setupUi(this);
+    m_protectedPane = new ProtectedPane(visualEffectView());
     applyLook();
+
+    connect(m_protectedPane, &ProtectedPane::unlocked, this, [this] { setProtected(false); });
+    connect(m_protectedPane, &ProtectedPane::pinReset, this, [this] { setProtected(true); });
+    connect(m_protectedPane, &ProtectedPane::lockRequested, this, [this] { setProtected(true); });
+    connect(m_protectedPane, &ProtectedPane::passwordSaved, this,
+            [this](const QString& password) { presenter()->savePassword(password); });
+
+    connect(&m_keys, &PopupKeyNavigator::pinInput, m_protectedPane, &ProtectedPane::handlePinInput);
+    connect(&m_keys, &PopupKeyNavigator::rowChosen, this, &ClipboardsViewController::clickRow);
+    connect(&m_keys, &PopupKeyNavigator::categoryChosen, this, &ClipboardsViewController::chooseCategory);
+    connect(&m_keys, &PopupKeyNavigator::highlightMoved, this, &ClipboardsViewController::moveHighlight);
+    connect(&m_keys, &PopupKeyNavigator::searchExtended, this, &ClipboardsViewController::extendSearch);
+    connect(&m_keys, &PopupKeyNavigator::searchShortened, this, &ClipboardsViewController::shortenSearch);
+    connect(&m_keys, &PopupKeyNavigator::closeRequested, this, [] {
+        if (shell() != nullptr) {
+            shell()->hideClipboards();
+        }
+    });
 
     // The view is loaded: select the last chosen category, start without search, and build
     // the first list once loading is over.
@@ -81,10 +92,10 @@ ClipboardsPresenter* ClipboardsViewController::presenter() {
 }
 
 PasswordGeneratorCell* ClipboardsViewController::passwordGeneratorCell() const {
-    return m_passwordGeneratorCell.data();
+    return m_protectedPane->passwordStrip();
 }
 UnlockView* ClipboardsViewController::unlockView() const {
-    return m_unlockView.data();
+    return m_protectedPane->pinPad();
 }
 QLabel* ClipboardsViewController::noItemsTextField() const {
     return m_ui->noItemsTextField;
@@ -178,8 +189,12 @@ int ClipboardsViewController::listHeight() const {
     return std::max(0, height() - int(visualEffectViewHeight));
 }
 
-bool ClipboardsViewController::isLockedProtectedCategory() const {
-    return kindSegmentedControl()->selectedSegment() == ProtectedSegment && isProtected();
+void ClipboardsViewController::setProtected(bool value) {
+    if (shell() != nullptr) {
+        shell()->setIsProtected(value);
+    }
+    refreshLockIcon();
+    handleKindSegmentedControl();
 }
 
 void ClipboardsViewController::resizeEvent(QResizeEvent* event) {
@@ -191,17 +206,10 @@ void ClipboardsViewController::layoutContent() {
     visualEffectView()->setGeometry(rect());
     headerView()->setGeometry(0, 0, width(), int(visualEffectViewHeight));
     const int top = int(visualEffectViewHeight);
-    const int strip = m_passwordGeneratorCell ? PasswordStripHeight : 0;
+    // Inset by the popup's border, so rows never paint over the rounded frame.
+    const QRect listArea = m_protectedPane->layout(QRect(1, top, width() - 2, std::max(0, listHeight() - 1)));
     if (m_tableView) {
-        // Inset by the popup's border, so rows never paint over the rounded frame.
-        m_tableView->setGeometry(1, top, width() - 2, std::max(0, listHeight() - strip - 1));
-    }
-    if (m_passwordGeneratorCell) {
-        m_passwordGeneratorCell->setGeometry(1, height() - PasswordStripHeight - 1, width() - 2,
-                                             PasswordStripHeight);
-    }
-    if (m_unlockView) {
-        m_unlockView->setGeometry(1, top, width() - 2, std::max(0, listHeight() - 1));
+        m_tableView->setGeometry(listArea);
     }
     noItemsTextField()->setGeometry(24, top + 40, std::max(0, width() - 48), 60);
 }
@@ -213,12 +221,13 @@ void ClipboardsViewController::viewDidAppear() {
     // Each opening starts at the newest entry with no row highlighted, even when the popup was
     // kept from an earlier opening.
     if (m_tableView) {
-        if (ClipboardCell* cell = m_tableView->viewAtRow(virtualRow); cell != nullptr && cell->mouseInside) {
+        if (ClipboardCell* cell = m_tableView->viewAtRow(m_keys.virtualRow());
+            cell != nullptr && cell->mouseInside) {
             cell->mouseExited();
         }
         m_tableView->scrollRowToVisible(0);
     }
-    virtualRow = 0;
+    m_keys.setVirtualRow(0);
     setFocus(Qt::ActiveWindowFocusReason);
 }
 
@@ -246,16 +255,7 @@ void ClipboardsViewController::tearDownList() {
         m_tableView->deleteLater();
         m_tableView = nullptr;
     }
-    if (m_passwordGeneratorCell) {
-        m_passwordGeneratorCell->hide();
-        m_passwordGeneratorCell->deleteLater();
-        m_passwordGeneratorCell = nullptr;
-    }
-    if (m_unlockView) {
-        m_unlockView->hide();
-        m_unlockView->deleteLater();
-        m_unlockView = nullptr;
-    }
+    m_protectedPane->clear();
 }
 
 void ClipboardsViewController::reloadTable() {
@@ -270,27 +270,10 @@ void ClipboardsViewController::handleKindSegmentedControl() {
     tearDownList();
     const int segment = kindSegmentedControl()->selectedSegment();
     const CClipboardItemKind kind = clipboardItemKindFromRaw(segment).value_or(CClipboardItemKind::recent);
-    const QPointer<ClipboardsViewController> self(this);
 
     if (segment == ProtectedSegment && isProtected()) {
-        auto* pad = new UnlockView(visualEffectView());
-        pad->didUnlock = [self] {
-            if (self) {
-                setProtected(false);
-                self->refreshLockIcon();
-                self->handleKindSegmentedControl();
-            }
-        };
-        pad->didResetPin = [self] {
-            if (self) {
-                setProtected(true);
-                self->refreshLockIcon();
-                self->handleKindSegmentedControl();
-            }
-        };
-        m_unlockView = pad;
+        m_protectedPane->showPinPad();
         layoutContent();
-        pad->show();
         noItemsTextField()->hide();
         updateSyncButton();
         return;
@@ -304,22 +287,8 @@ void ClipboardsViewController::handleKindSegmentedControl() {
     updateSyncButton();
 
     if (presenter()->kind() == CClipboardItemKind::protected_) {
-        auto* strip = new PasswordGeneratorCell(visualEffectView());
-        strip->didClickSave = [self](const QString& password) {
-            if (self) {
-                self->presenter()->savePassword(password);
-            }
-        };
-        strip->didClickLock = [self] {
-            if (self) {
-                setProtected(true);
-                self->refreshLockIcon();
-                self->handleKindSegmentedControl();
-            }
-        };
-        m_passwordGeneratorCell = strip;
+        m_protectedPane->showPasswordStrip();
         layoutContent();
-        strip->show();
     }
 }
 
@@ -406,7 +375,7 @@ void ClipboardsViewController::endUpdates() {
     if (m_tableView) {
         m_tableView->endUpdates();
         // A list that became empty says so.
-        if (m_tableView->numberOfRows() == 0 && !m_unlockView) {
+        if (m_tableView->numberOfRows() == 0 && unlockView() == nullptr) {
             noItemsTextField()->show();
         } else if (m_tableView->numberOfRows() > 0) {
             noItemsTextField()->hide();
@@ -550,82 +519,32 @@ void ClipboardsViewController::moveHighlight(int from, int to) {
 }
 
 void ClipboardsViewController::handleKey(const Key& key) {
-    CategorySegmentedControl* control = kindSegmentedControl();
-    switch (key.type()) {
-    case Key::Type::number: {
-        if (isLockedProtectedCategory()) {
-            if (m_unlockView) {
-                m_unlockView->handleInput(key.nr() == 10 ? QStringLiteral("0") : QString::number(key.nr()));
-            }
-            return;
-        }
-        clickRow(int(key.nr()) - 1);
-        return;
-    }
-    case Key::Type::letter: {
-        showSearch();
-        const QString text = searchTextField()->text() + key.letterText();
-        searchTextField()->setText(text);
+    PopupKeyState state;
+    state.segment = kindSegmentedControl()->selectedSegment();
+    state.segmentCount = kindSegmentedControl()->segmentCount();
+    state.rowCount = m_presenter ? m_presenter->numberOfClipboards() : 0;
+    state.locked = isProtected();
+    state.searchText = searchTextField()->text();
+    m_keys.handleKey(key, state);
+}
+
+void ClipboardsViewController::chooseCategory(int segment) {
+    kindSegmentedControl()->setSelectedSegment(segment);
+    handleKindSegmentedControl();
+}
+
+void ClipboardsViewController::extendSearch(const QString& text) {
+    showSearch();
+    searchTextField()->setText(text);
+    searchFor(text);
+}
+
+void ClipboardsViewController::shortenSearch(const QString& text) {
+    searchTextField()->setText(text);
+    if (text.isEmpty()) {
+        handleHideSearch();
+    } else {
         searchFor(text);
-        return;
-    }
-    case Key::Type::left:
-    case Key::Type::right: {
-        const int count = control->segmentCount();
-        int segment = control->selectedSegment() + (key.type() == Key::Type::left ? -1 : 1);
-        if (segment < 0) {
-            segment = count - 1;
-        } else if (segment >= count) {
-            segment = 0;
-        }
-        control->setSelectedSegment(segment);
-        handleKindSegmentedControl();
-        virtualRow = 0;
-        return;
-    }
-    case Key::Type::up:
-    case Key::Type::down: {
-        const int count = m_presenter ? m_presenter->numberOfClipboards() : 0;
-        if (count == 0) {
-            return;
-        }
-        const int old = virtualRow;
-        if (key.type() == Key::Type::up) {
-            virtualRow = std::max(0, virtualRow - 1);
-        } else if (virtualRow + 1 < count) {
-            virtualRow = virtualRow + 1;
-        }
-        moveHighlight(old, virtualRow);
-        return;
-    }
-    case Key::Type::enter:
-        if (isLockedProtectedCategory()) {
-            if (m_unlockView) {
-                m_unlockView->handleInput(QStringLiteral("unlock"));
-            }
-            return;
-        }
-        clickRow(virtualRow);
-        return;
-    case Key::Type::escape:
-        if (shell() != nullptr) {
-            shell()->hideClipboards();
-        }
-        return;
-    case Key::Type::delete_: {
-        QString text = searchTextField()->text();
-        if (text.isEmpty()) {
-            return;
-        }
-        text.chop(1);
-        searchTextField()->setText(text);
-        if (text.isEmpty()) {
-            handleHideSearch();
-        } else {
-            searchFor(text);
-        }
-        return;
-    }
     }
 }
 
@@ -634,54 +553,9 @@ void ClipboardsViewController::keyPressEvent(QKeyEvent* event) {
     // here; otherwise (no hotkey service, or a refused grab) they work the same way. Typing
     // searches, Backspace edits the search, Escape closes.
     const bool navigation = presenter()->settings().getBool(UserPreferences::enableKeyboardNavigation);
-    const bool digits = navigation && AccessibilityTrust::isTrusted();
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        handleKey(Key::escape());
-        return;
-    case Qt::Key_Backspace:
-        handleKey(Key::delete_());
-        return;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (navigation) {
-            switch (event->key()) {
-            case Qt::Key_Left:
-                handleKey(Key::left());
-                break;
-            case Qt::Key_Right:
-                handleKey(Key::right());
-                break;
-            case Qt::Key_Up:
-                handleKey(Key::up());
-                break;
-            case Qt::Key_Down:
-                handleKey(Key::down());
-                break;
-            default:
-                handleKey(Key::enter());
-                break;
-            }
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    const QString text = event->text();
-    const bool plainKey =
-        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
-    if (plainKey && text.size() == 1 && text.at(0).isDigit() && digits) {
-        const int digit = text.at(0).digitValue();
-        handleKey(Key::number(digit == 0 ? 10 : digit));
-        return;
-    }
-    if (plainKey && !text.isEmpty() && text.at(0).isPrint()) {
-        handleKey(Key::letter(text));
+    if (const std::optional<Key> key = PopupKeyNavigator::keyForTypedKey(
+            event->key(), event->modifiers(), event->text(), navigation, AccessibilityTrust::isTrusted())) {
+        handleKey(*key);
         return;
     }
     QWidget::keyPressEvent(event);

@@ -2,6 +2,7 @@
 
 #include "presentation/ClipboardsTableView.h"
 #include "presentation/logic/ClipboardsPresenterView.h"
+#include "presentation/logic/PopupKeyNavigator.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,9 +12,9 @@
 class ClipboardCell;
 class ClipboardsPresenter;
 class CoreDataRepository;
-class Key;
 class PasswordGeneratorCell;
 class ProgressIndicator;
+class ProtectedPane;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -30,8 +31,9 @@ class ClipboardsViewController;
 // rebuilt from scratch whenever either changes. The protected category shows the PIN pad
 // instead of the list while locked, and the password strip under the list while unlocked.
 //
-// It owns its presenter, carries out the presenter's row changes on its list, and applies the
-// navigation keys of the open popup (handleKey).
+// It owns its presenter and carries out the presenter's row changes on its list. The navigation
+// keys of the open popup (handleKey) are worked out by a PopupKeyNavigator, and the PIN pad and
+// password strip belong to a ProtectedPane; this class carries out what they report.
 class ClipboardsViewController final : public QWidget,
                                        public ClipboardsPresenterView,
                                        public ClipboardsTableDataSource {
@@ -44,10 +46,11 @@ public:
     static const QString NoItemsText;
     static const QString NoSearchResultText;
 
-    int virtualRow = 0;
     double cellHeight = 80.0;
     double visualEffectViewHeight = 60.0;
-    static constexpr int PasswordStripHeight = 50;
+
+    // The row the keyboard highlights.
+    int virtualRow() const { return m_keys.virtualRow(); }
 
     ClipboardsPresenter* presenter();
 
@@ -113,15 +116,18 @@ private:
     void reloadRow(int row);
     void configureCell(ClipboardCell* cell, int row);
     void clickRow(int row);
+    void chooseCategory(int segment);
+    void extendSearch(const QString& text);
+    void shortenSearch(const QString& text);
+    void setProtected(bool value);
     void updateSyncButton();
     void layoutContent();
     int listHeight() const;
-    bool isLockedProtectedCategory() const;
 
     std::unique_ptr<Ui::ClipboardsViewController> m_ui;
     CoreDataRepository* m_repository;
     std::unique_ptr<ClipboardsPresenter> m_presenter;
     QPointer<ClipboardsTableView> m_tableView;
-    QPointer<PasswordGeneratorCell> m_passwordGeneratorCell;
-    QPointer<UnlockView> m_unlockView;
+    ProtectedPane* m_protectedPane;
+    PopupKeyNavigator m_keys;
 };

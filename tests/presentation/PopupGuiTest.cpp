@@ -15,6 +15,7 @@
 #include "presentation/TextView.h"
 #include "presentation/logic/ClipboardsPresenter.h"
 #include "protection/ui/PasswordGeneratorCell.h"
+#include "protection/ui/ProtectedPane.h"
 #include "protection/ui/UnlockView.h"
 
 #include <QApplication>
@@ -151,7 +152,7 @@ TEST_F(PopupGuiTest, ScreenshotsOfEveryState) {
     m_shell.setIsProtected(false);
     selectCategory(4);
     ASSERT_NE(view()->passwordGeneratorCell(), nullptr);
-    EXPECT_EQ(view()->passwordGeneratorCell()->height(), ClipboardsViewController::PasswordStripHeight);
+    EXPECT_EQ(view()->passwordGeneratorCell()->height(), ProtectedPane::PasswordStripHeight);
     EXPECT_EQ(table()->numberOfRows(), 1);
     screenshot(QStringLiteral("category-protected-unlocked"));
 }
@@ -259,11 +260,11 @@ TEST_F(PopupGuiTest, KeyboardNavigationTable) {
     };
 
     view()->handleKey(Key::up()); // up on row 0 keeps row 0, highlighted
-    EXPECT_EQ(view()->virtualRow, 0);
+    EXPECT_EQ(view()->virtualRow(), 0);
     EXPECT_TRUE(row(0)->mouseInside);
     view()->handleKey(Key::down());
     view()->handleKey(Key::down());
-    EXPECT_EQ(view()->virtualRow, 2);
+    EXPECT_EQ(view()->virtualRow(), 2);
     EXPECT_FALSE(row(0)->mouseInside);
     EXPECT_FALSE(row(1)->mouseInside);
     EXPECT_TRUE(row(2)->mouseInside);
@@ -280,14 +281,14 @@ TEST_F(PopupGuiTest, KeyboardNavigationTable) {
     for (int i = 0; i < 30; ++i) {
         view()->handleKey(Key::down());
     }
-    EXPECT_EQ(view()->virtualRow, 11); // down on the last row keeps it
+    EXPECT_EQ(view()->virtualRow(), 11); // down on the last row keeps it
     EXPECT_TRUE(row(11)->mouseInside);
 
     view()->handleKey(Key::right()); // to links: empty
     EXPECT_EQ(view()->kindSegmentedControl()->selectedSegment(), 1);
-    EXPECT_EQ(view()->virtualRow, 0);
+    EXPECT_EQ(view()->virtualRow(), 0);
     view()->handleKey(Key::down()); // nothing in an empty category
-    EXPECT_EQ(view()->virtualRow, 0);
+    EXPECT_EQ(view()->virtualRow(), 0);
     const QString before = pasted();
     view()->handleKey(Key::number(1)); // a digit beyond the list does nothing
     EXPECT_EQ(pasted(), before);

@@ -1,6 +1,7 @@
 // The PIN pad and the password strip on a real X server (the test session's Xvfb).
 #include "protection/KeychainWrapper.h"
 #include "protection/ui/PasswordGeneratorCell.h"
+#include "protection/ui/ProtectedPane.h"
 #include "protection/ui/UnlockView.h"
 
 #include "TestSupport.h"
@@ -324,6 +325,84 @@ TEST_F(PasswordGeneratorCellTest, OnTheX11ClipboardThePasswordIsMarkedForPasswor
                QStringLiteral("-t"), QStringLiteral("TARGETS")});
     EXPECT_TRUE(targets.contains(QStringLiteral("x-kde-passwordManagerHint"))) << targets.toStdString();
     Pasteboard::setGeneral(nullptr);
+}
+
+// The pane the popup embeds: at most one of the two views, placed in the list's room.
+struct ProtectedPaneTest : ::testing::Test {
+    TestEnvironment env;
+    InMemorySecretStore store;
+    KeychainWrapper keychain{QStringLiteral("io.github.zeraz"), std::nullopt, &store};
+    InMemoryPasteboard pasteboard;
+    GetrandomPasswordSuggestion service;
+    QWidget host;
+    ProtectedPane pane{&host, &keychain, &service};
+    QStringList reports;
+
+    void SetUp() override {
+        Pasteboard::setGeneral(&pasteboard);
+        QObject::connect(&pane, &ProtectedPane::unlocked, [this] { reports << QStringLiteral("unlocked"); });
+        QObject::connect(&pane, &ProtectedPane::pinReset, [this] { reports << QStringLiteral("reset"); });
+        QObject::connect(&pane, &ProtectedPane::lockRequested, [this] { reports << QStringLiteral("lock"); });
+        QObject::connect(&pane, &ProtectedPane::passwordSaved, [this](const QString& password) {
+            reports << QStringLiteral("saved %1").arg(password.size());
+        });
+        host.resize(345, 600);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    }
+    void TearDown() override { Pasteboard::setGeneral(nullptr); }
+};
+
+TEST_F(ProtectedPaneTest, PinPadCoversTheListAndTakesTypedPinCommands) {
+    const QRect area(1, 60, 343, 539);
+    EXPECT_EQ(pane.layout(area), area) << "nothing shown leaves the list alone";
+    pane.handlePinInput(QStringLiteral("4")); // no pad: ignored
+
+    ASSERT_TRUE(keychain.writeString(QStringLiteral("45"), PinKey));
+    pane.showPinPad();
+    ASSERT_NE(pane.pinPad(), nullptr);
+    EXPECT_EQ(pane.passwordStrip(), nullptr);
+    EXPECT_EQ(pane.layout(area).height(), 0);
+    EXPECT_EQ(pane.pinPad()->geometry(), area);
+    EXPECT_TRUE(pane.pinPad()->isVisible());
+
+    pane.handlePinInput(QStringLiteral("4"));
+    pane.handlePinInput(QStringLiteral("5"));
+    pane.handlePinInput(QStringLiteral("unlock"));
+    EXPECT_TRUE(waitUntil([this] { return !reports.isEmpty(); }));
+    EXPECT_EQ(reports, QStringList{QStringLiteral("unlocked")});
+
+    // A new pad starts with an empty entry; a reset is reported as such.
+    QPointer<UnlockView> first(pane.pinPad());
+    pane.showPinPad();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(pane.pinPad()->pinTextField()->text().isEmpty());
+    pane.handlePinInput(QStringLiteral("4"));
+    pane.handlePinInput(QStringLiteral("5"));
+    pane.pinPad()->handleInput(QStringLiteral("reset pin"));
+    EXPECT_TRUE(waitUntil([this] { return reports.size() == 2; }));
+    EXPECT_EQ(reports.last(), QStringLiteral("reset"));
+}
+
+TEST_F(ProtectedPaneTest, PasswordStripTakesTheBottomOfTheList) {
+    const QRect area(1, 60, 343, 539);
+    pane.showPasswordStrip();
+    ASSERT_NE(pane.passwordStrip(), nullptr);
+    EXPECT_EQ(pane.pinPad(), nullptr);
+    EXPECT_EQ(pane.layout(area), QRect(1, 60, 343, 539 - ProtectedPane::PasswordStripHeight));
+    EXPECT_EQ(pane.passwordStrip()->geometry(), QRect(1, 599 - ProtectedPane::PasswordStripHeight, 343, 50));
+
+    QTest::mouseClick(pane.passwordStrip()->butGenerate(), Qt::LeftButton);
+    QTest::mouseClick(pane.passwordStrip()->butLock(), Qt::LeftButton);
+    EXPECT_EQ(reports, (QStringList{QStringLiteral("saved 20"), QStringLiteral("lock")}));
+
+    QPointer<PasswordGeneratorCell> strip(pane.passwordStrip());
+    pane.clear();
+    EXPECT_EQ(pane.passwordStrip(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(strip.isNull());
+    EXPECT_EQ(pane.layout(area), area);
 }
 
 } // namespace
