@@ -4,8 +4,14 @@ ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 CTEST_FLAGS ?= --output-on-failure
+# Where `make install` puts zeraz: the user's own ~/.local, or PREFIX=/usr for everyone.
+PREFIX ?= $(HOME)/.local
+# The programs a user runs; `make run` builds only these, `make install` and `make deb` also
+# their data files. Neither builds tests or benchmarks, so neither needs their packages.
+APP_TARGETS = zeraz zeraz-launcher
+APP_FLAGS = -DZERAZ_BUILD_TESTS=OFF -DZERAZ_BUILD_BENCH=OFF
 
-.PHONY: all deps build run test test-asan bench format install-paste-script clean
+.PHONY: all deps build run test test-asan bench format install uninstall deb install-paste-script clean
 
 all: build
 
@@ -13,11 +19,31 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) -DZERAZ_BUILD_TESTS=ON -DZERAZ_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Only the application: no tests, no benchmarks, no test tools.
+run:
+	@scripts/install-deps.sh run
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) $(APP_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target $(APP_TARGETS)
 	@scripts/run.sh $(BUILD_DIR)/bin/zeraz
+
+install:
+	@scripts/install-deps.sh run
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) $(APP_FLAGS) -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target $(APP_TARGETS) zeraz_data
+	@cmake --install $(BUILD_DIR)
+	@cp $(BUILD_DIR)/install_manifest.txt $(BUILD_DIR)/zeraz-install-manifest.txt
+
+uninstall:
+	@cmake --build $(BUILD_DIR) --target uninstall
+
+deb:
+	@scripts/install-deps.sh package
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) $(APP_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target $(APP_TARGETS) zeraz_data
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 test: build
 	@scripts/test-env.sh ctest --test-dir $(BUILD_DIR) $(CTEST_FLAGS)

@@ -1,15 +1,31 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of scripts/packages.txt that are missing, and pouchdb-server
 # (for the sync tests) into the build folder's tool cache.
+#   run      what building and running zeraz needs (make run, make install)
+#   package  that and what building the Debian package needs (make deb)
+#   system   every package, no pouchdb-server
+#   all      every package and pouchdb-server (make test)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
-mode="${1:-all}"   # all | system
+mode="${1:-all}"
+
+case "$mode" in
+    run) sections=" run " ;;
+    package) sections=" run package " ;;
+    system | all) sections=" run package test " ;;
+    *) echo "install-deps: unknown mode $mode" >&2; exit 2 ;;
+esac
 
 missing=()
-while read -r pkg; do
-    pkg="${pkg%%#*}"; pkg="$(echo "$pkg" | xargs)"
-    [[ -z "$pkg" ]] && continue
+section=run
+while read -r line; do
+    if [[ "$line" =~ ^#@[[:space:]]*([a-z]+) ]]; then
+        section="${BASH_REMATCH[1]}"
+        continue
+    fi
+    pkg="${line%%#*}"; pkg="$(echo "$pkg" | xargs)"
+    [[ -z "$pkg" || "$sections" != *" $section "* ]] && continue
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
         missing+=("$pkg")
     fi

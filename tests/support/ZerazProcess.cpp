@@ -84,11 +84,11 @@ void ZerazProcess::skipFirstLaunch() const {
     setSetting(QStringLiteral("VLPreferences-icloud"), false);
 }
 
-bool ZerazProcess::start() {
+bool ZerazProcess::start(const QStringList& arguments) {
     m_process.setProcessEnvironment(environment());
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&m_process, &QProcess::readyRead, [this] { m_output += m_process.readAll(); });
-    m_process.start(program(), {});
+    m_process.start(m_program.isEmpty() ? program() : m_program, arguments);
     return m_process.waitForStarted(5000);
 }
 

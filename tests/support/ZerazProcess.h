@@ -25,6 +25,8 @@ public:
 
     // bin/zeraz of the build tree.
     static QString program();
+    // Starts another zeraz program instead (an installed one).
+    void setProgram(const QString& program) { m_program = program; }
     // False when the folders or the private bus could not be made.
     bool isReady() const { return !m_busAddress.isEmpty(); }
 
@@ -40,7 +42,7 @@ public:
     // Marks this version as launched before (no settings window at start) and turns the cloud off.
     void skipFirstLaunch() const;
 
-    bool start();
+    bool start(const QStringList& arguments = {});
     // Waits until the start-up sequence has run (the cleanup date is stored near its end);
     // false when that did not happen or the program ended.
     bool waitUntilStartedUp(int timeoutMs = 20000);
@@ -62,4 +64,5 @@ private:
     QString m_busAddress;
     QProcess m_process;
     QByteArray m_output;
+    QString m_program;
 };

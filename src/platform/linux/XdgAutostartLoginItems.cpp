@@ -1,5 +1,6 @@
 #include "platform/linux/XdgAutostartLoginItems.h"
 
+#include "config/BuildConfig.h"
 #include "platform/Log.h"
 #include "platform/XdgPaths.h"
 
@@ -54,7 +55,8 @@ QByteArray XdgAutostartLoginItems::desktopEntry(const QString& program) {
     entry += QStringLiteral("Name=zeraz\n");
     entry += QStringLiteral("Comment=Starts the zeraz clipboard history at login\n");
     entry += QStringLiteral("Exec=") + execArgument(program) + QLatin1Char('\n');
-    entry += QStringLiteral("Icon=edit-paste\n");
+    // The application's icon, installed under its bundle identifier.
+    entry += QStringLiteral("Icon=") + QString::fromLatin1(BuildConfig::BundleIdentifier) + QLatin1Char('\n');
     entry += QStringLiteral("Terminal=false\n");
     entry += QStringLiteral("NoDisplay=true\n");
     entry += QStringLiteral("X-GNOME-Autostart-enabled=true\n");

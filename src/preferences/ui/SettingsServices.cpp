@@ -1,6 +1,7 @@
 #include "preferences/ui/SettingsServices.h"
 
 #include "config/BuildConfig.h"
+#include "platform/InstallPaths.h"
 #include "paste/SandboxedAppleScript.h"
 #include "platform/LoginItems.h"
 #include "platform/linux/XdgAutostartLoginItems.h"
@@ -74,11 +75,7 @@ QUrl SettingsServices::pasteScriptHelpUrl() {
     if (!configured.isEmpty()) {
         return QUrl(configured);
     }
-    const QString page = QStringLiteral("paste-script.html");
-    const QString installed =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/zeraz/") + page;
-    if (QFileInfo::exists(installed)) {
-        return QUrl::fromLocalFile(QFileInfo(installed).canonicalFilePath());
-    }
-    return QUrl::fromLocalFile(QString::fromUtf8(BuildConfig::DocDir) + QLatin1Char('/') + page);
+    // The page installed with this program; without it, the product's web page.
+    const QString page = InstallPaths::documentationFile(QStringLiteral("paste-script.html"));
+    return page.isEmpty() ? QUrl(QString::fromUtf8(BuildConfig::RateUrl)) : QUrl::fromLocalFile(page);
 }

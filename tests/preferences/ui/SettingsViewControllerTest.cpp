@@ -1,5 +1,6 @@
 #include "SettingsTestFixture.h"
 
+#include "platform/InstallPaths.h"
 #include "platform/linux/XdgAutostartLoginItems.h"
 #include "preferences/ui/SegmentedControl.h"
 #include "preferences/ui/SettingsViewController.h"
@@ -233,12 +234,15 @@ TEST_F(SettingsScreenTest, AStoredKeystrokeMethodFallsBackToPollingWithoutXInput
 }
 
 TEST_F(SettingsScreenTest, PasteScriptStatusAndHelpPage) {
+    // The help page is looked up beside the program, as bin/zeraz of the build tree finds it.
+    InstallPaths::setProgramDirectoryForTesting(qEnvironmentVariable("ZERAZ_BINARY_DIR") + QStringLiteral("/bin"));
     open();
     click("butInstallScript");
     ASSERT_EQ(openedUrls.size(), 1);
     EXPECT_TRUE(openedUrls[0].isLocalFile());
     EXPECT_TRUE(openedUrls[0].toLocalFile().endsWith(QStringLiteral("share/doc/zeraz/paste-script.html")));
     EXPECT_TRUE(QFileInfo::exists(openedUrls[0].toLocalFile()));
+    InstallPaths::setProgramDirectoryForTesting({});
 
     pasteScriptInstalled = true;
     controller->contentViewController()->updateControls();
