@@ -1,13 +1,15 @@
 // zeraz: a clipboard history for X11 desktops. Sets up the platform services and hands
 // over to the application object.
 #include "app/AppDelegate.h"
+#include "cli/CommandLine.h"
+#include "cli/CommandLineTool.h"
 #include "config/BuildConfig.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/GlobalEventMonitor.h"
 #include "platform/HotKeyService.h"
 #include "platform/KeyboardLayout.h"
-#include "platform/Pasteboard.h"
 #include "platform/PasswordSuggestion.h"
+#include "platform/Pasteboard.h"
 #include "platform/SecretStore.h"
 #include "platform/SessionEvents.h"
 #include "platform/Workspace.h"
@@ -94,9 +96,14 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Help, version, usage errors and the commands for a running zeraz need no display.
+    const CommandLineRequest request = CommandLine::parse(CommandLineTool::arguments(argc, argv));
+    if (const std::optional<int> status = CommandLineTool::run(argc, argv, request)) {
+        return *status;
+    }
     // `zeraz --set-cloud-password` asks for the cloud password on the terminal and keeps it
     // in the Secret Service; it needs no display.
-    if (argc > 1 && qstrcmp(argv[1], "--set-cloud-password") == 0) {
+    if (request.kind == CommandLineRequest::Kind::SetCloudPassword) {
         QCoreApplication core(argc, argv);
         return CloudPasswordPrompt::run();
     }
@@ -119,7 +126,9 @@ int main(int argc, char** argv) {
 
     SingleInstance instance;
     if (!instance.acquire()) {
+        // A second launch shows the history of the one that runs.
         say("zeraz is already running.");
+        CommandLineTool::showRunningApplication();
         return 0;
     }
 
@@ -146,6 +155,9 @@ int main(int argc, char** argv) {
     {
         AppDelegate delegate;
         QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+        if (request.showPopupAtStart) {
+            QTimer::singleShot(0, &delegate, &AppDelegate::showClipboards);
+        }
         status = QApplication::exec();
     }
 

@@ -22,14 +22,15 @@ const std::array<PreferenceKeyInfo, 11>& userPreferenceTable() {
     return table;
 }
 
-const std::array<PreferenceKeyInfo, 6>& appStatusTable() {
-    static const std::array<PreferenceKeyInfo, 6> table = {{
+const std::array<PreferenceKeyInfo, 7>& appStatusTable() {
+    static const std::array<PreferenceKeyInfo, 7> table = {{
         {"lastSelectedCategory", PreferenceType::Integer, 0},
         {"lastCleanup", PreferenceType::Date, QVariant()},
         {"lastSyncDate", PreferenceType::Date, QVariant()},
         {"isFirstLaunch-1.0", PreferenceType::Boolean, true},
         {"isAppRated-1.0", PreferenceType::Boolean, false},
         {"mouseX", PreferenceType::Number, 0},
+        {"recordingPaused", PreferenceType::Boolean, false},
     }};
     return table;
 }

@@ -28,6 +28,8 @@ enum class AppStatus {
     isFirstLaunch,
     isAppRated,
     mouseX,
+    // Recording of copies stopped from the command line; stays so across restarts.
+    recordingPaused,
 };
 
 enum class PreferenceType { Boolean, Integer, Date, Number };
