@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Runs a command inside a private desktop session made for tests: an Xvfb X server with
-# openbox, a private D-Bus session bus, a stand-in system bus, gnome-keyring's Secret
-# Service, and an in-memory pouchdb-server on 127.0.0.1. Everything started here is
+# openbox, a headless sway (Wayland), a private D-Bus session bus, a stand-in system bus,
+# gnome-keyring's Secret Service, and an in-memory pouchdb-server on 127.0.0.1. Everything started here is
 # stopped again by PID when the command ends.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mktemp -d /tmp/zeraz-session.XXXXXX)"
 pids=()
+wayland=""
 
 stop_all() {
     for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
+    rm -rf "$work" ${wayland:+"$wayland"}
 }
 trap stop_all EXIT
 
@@ -54,6 +55,35 @@ wait_for 10 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/f
 if [[ -z "${ZERAZ_TEST_NO_WM:-}" ]] && command -v openbox >/dev/null; then
     openbox --sm-disable --config-file "$root/scripts/openbox-test-rc.xml" >"$work/openbox.log" 2>&1 &
     pids+=($!)
+fi
+
+# Wayland compositor: a headless sway with its own runtime folder. sway refuses to run as
+# root, so under root it runs as nobody, in a folder that user owns (root's clients can still
+# reach its socket). Its socket is handed to the tests as ZERAZ_TEST_WAYLAND_DISPLAY, not as
+# WAYLAND_DISPLAY: the X11 tests must not find a Wayland session.
+if command -v sway >/dev/null; then
+    wayland="$(mktemp -d /tmp/zeraz-wayland.XXXXXX)"
+    printf 'xwayland disable\n' >"$wayland/config"
+    run_as=()
+    if [[ "$(id -u)" -eq 0 ]]; then
+        chown -R nobody:nogroup "$wayland"
+        run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+    chmod 700 "$wayland"
+    "${run_as[@]}" env -u WAYLAND_DISPLAY -u DISPLAY -u WAYLAND_SOCKET HOME="$wayland" XDG_RUNTIME_DIR="$wayland" \
+        WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        sway --config "$wayland/config" >"$work/sway.log" 2>&1 &
+    pids+=($!)
+    socket_of() { compgen -G "$wayland/wayland-[0-9]" | head -n1; }
+    if wait_for 10 bash -c "compgen -G '$wayland/wayland-[0-9]' && compgen -G '$wayland/sway-ipc.*.sock'"; then
+        export ZERAZ_TEST_WAYLAND_DISPLAY="$(socket_of)"
+        export ZERAZ_TEST_SWAYSOCK="$(compgen -G "$wayland/sway-ipc.*.sock" | head -n1)"
+    else
+        echo "test-env: sway did not start" >&2
+        tail -n 20 "$work/sway.log" >&2
+    fi
+else
+    echo "test-env: sway is not installed: the Wayland tests cannot run" >&2
 fi
 
 # CouchDB-protocol server, in memory, on a free loopback port
