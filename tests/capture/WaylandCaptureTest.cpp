@@ -22,6 +22,7 @@ struct WaylandCaptureTest : ::testing::Test {
     std::unique_ptr<ClipboardIntake> intake;
     std::unique_ptr<SelectionCopy> detector;
     int copies = 0;
+    int announcements = 0;
 
     void SetUp() override {
         const QString missing = WaylandTestTools::missing();
@@ -47,6 +48,7 @@ struct WaylandCaptureTest : ::testing::Test {
         });
         QObject::connect(pasteboard.get(), &WaylandPasteboard::contentsChanged, detector.get(),
                          &SelectionCopy::selectionChanged);
+        QObject::connect(pasteboard.get(), &WaylandPasteboard::contentsChanged, [this] { ++announcements; });
         processEventsFor(200);
     }
 
@@ -68,7 +70,8 @@ TEST_F(WaylandCaptureTest, CopyBecomesOneEntryWithoutPolling) {
 
     // The same text copied again is not a new entry; another text is.
     ASSERT_NE(tools.wlCopy("copied on wayland"), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return copies == 1 && pasteboard->plainText().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return announcements == 2; }));
+    EXPECT_EQ(copies, 1);
     ASSERT_NE(tools.wlCopy("https://example.org/a link"), nullptr);
     ASSERT_TRUE(waitUntil([&] { return storedTexts().size() == 2; }));
     EXPECT_EQ(storedTexts().constFirst(), QStringLiteral("https://example.org/a link"));
