@@ -11,4 +11,9 @@ folder="$data_home/$bundle/Application Scripts"
 mkdir -p -m 700 "$folder"
 install -m 700 "$root/share/paste-script/paste.sh" "$folder/paste.sh"
 echo "Installed $folder/paste.sh"
-command -v xdotool >/dev/null || echo "Note: the paste script needs xdotool (apt install xdotool)."
+if [[ -n "${WAYLAND_DISPLAY:-}" ]]; then
+    command -v wtype >/dev/null || command -v ydotool >/dev/null ||
+        echo "Note: in a Wayland session the paste script needs wtype (apt install wtype) or ydotool."
+else
+    command -v xdotool >/dev/null || echo "Note: the paste script needs xdotool (apt install xdotool)."
+fi

@@ -1,6 +1,7 @@
 #include "paste/SandboxedAppleScript.h"
 
 #include "config/BuildConfig.h"
+#include "paste/PasteScriptText.h"
 #include "platform/Log.h"
 #include "platform/XdgPaths.h"
 
@@ -48,7 +49,8 @@ void SandboxedAppleScript::runPasteScript() const {
     process->setArguments({});
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
+    // What the script says (e.g. which tool to install) goes to zeraz's own error output.
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             Log::print(QStringLiteral("catch"));
@@ -78,7 +80,15 @@ QString SandboxedAppleScript::pasteScriptInstallCommand() {
     const QString file = QStringLiteral("\"${XDG_DATA_HOME:-$HOME/.local/share}/") +
                          QString::fromLatin1(BuildConfig::BundleIdentifier) +
                          QStringLiteral("/Application Scripts/paste.sh\"");
-    return QStringLiteral("mkdir -p -m 700 ") + folder +
-           QStringLiteral(" && printf '#!/bin/sh\\nexec xdotool key --clearmodifiers ctrl+v\\n' > ") + file +
-           QStringLiteral(" && chmod 700 ") + file;
+    // One single-quoted word per line of the script (which has no single quotes).
+    QString lines;
+    const QStringList scriptLines = QString::fromUtf8(PasteScriptText::text).split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < scriptLines.size(); ++i) {
+        if (i + 1 == scriptLines.size() && scriptLines[i].isEmpty()) {
+            break; // the newline that ends the last line
+        }
+        lines += QStringLiteral(" '") + scriptLines[i] + QLatin1Char('\'');
+    }
+    return QStringLiteral("mkdir -p -m 700 ") + folder + QStringLiteral(" && printf '%s\\n'") + lines +
+           QStringLiteral(" > ") + file + QStringLiteral(" && chmod 700 ") + file;
 }

@@ -18,7 +18,8 @@ public:
     // lines say how (its exit status, then its failure or an empty line).
     void runPasteScript() const;
 
-    // One shell command that installs the example paste script (it needs xdotool).
+    // One shell command that installs the example paste script (it needs wtype or ydotool in a
+    // Wayland session, xdotool under X11).
     static QString pasteScriptInstallCommand();
     static QString pasteScriptPath(const QString& scriptsDirectory);
 };

@@ -111,7 +111,10 @@ TEST_F(ScriptTest, InstallCommandsInstallAWorkingScript) {
     EXPECT_TRUE(runner.isPasteScriptInstalled());
     QFile script(folder() + QStringLiteral("paste.sh"));
     ASSERT_TRUE(script.open(QIODevice::ReadOnly));
-    EXPECT_EQ(script.readAll(), QByteArray("#!/bin/sh\nexec xdotool key --clearmodifiers ctrl+v\n"));
+    // The example that comes with zeraz, word for word.
+    QFile shipped(qEnvironmentVariable("ZERAZ_SOURCE_DIR") + QStringLiteral("/share/paste-script/paste.sh"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    EXPECT_EQ(script.readAll(), shipped.readAll());
 
     QFile::remove(folder() + QStringLiteral("paste.sh"));
     QProcess installer;
