@@ -20,8 +20,9 @@ constexpr int kCopyMethodKeyEvents = 1;
 
 // Detectors are QObjects that may be stopped from inside one of their own callbacks:
 // release them from the event loop.
-template <typename T> std::shared_ptr<T> makeDetector() {
-    return std::shared_ptr<T>(new T, [](T* detector) { detector->deleteLater(); });
+template <typename T, typename... Arguments> std::shared_ptr<T> makeDetector(Arguments&&... arguments) {
+    return std::shared_ptr<T>(new T(std::forward<Arguments>(arguments)...),
+                              [](T* detector) { detector->deleteLater(); });
 }
 } // namespace
 
@@ -86,7 +87,12 @@ void AppDelegate::setupCopy() {
     stopCopy();
     // 1 watches the copy keystroke, 0 polls; anything else is not a method and polls too.
     const int copyMethod = m_settings.getInt(UserPreferences::copyMethod);
-    if (AccessibilityTrust::isTrusted() && copyMethod == kCopyMethodKeyEvents) {
+    if (m_connectAnnouncements && Pasteboard::general() != nullptr) {
+        std::shared_ptr<SelectionCopy> selectionCopy =
+            makeDetector<SelectionCopy>(*Pasteboard::general(), [this] { return m_lastString; });
+        m_connectAnnouncements(selectionCopy.get());
+        m_copy = selectionCopy;
+    } else if (AccessibilityTrust::isTrusted() && copyMethod == kCopyMethodKeyEvents) {
         m_copy = makeDetector<EventCopy>();
     } else {
         std::shared_ptr<TimerCopy> timerCopy = makeDetector<TimerCopy>();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppShell.h"
+#include "capture/SelectionCopy.h"
 #include "platform/GlobalEventMonitor.h"
 #include "preferences/VLPreferences.h"
 
@@ -14,6 +15,8 @@
 #include <optional>
 
 class ClipboardsWindowController;
+class GlobalShortcuts;
+class PortalPaste;
 class CloudShell;
 class CopyProtocol;
 class Key;
@@ -60,6 +63,23 @@ public:
     void syncWithCloud() override;
     void syncSnippetsIfNeeded() override;
     void reconfigureCloud() override;
+
+    // Wayland sessions (set by main before start-up). Where the clipboard announces each
+    // copy itself (data-control), copies are detected from those announcements: no polling,
+    // and no keystroke watching, which Wayland does not allow.
+    template <class Announcer>
+    void setClipboardAnnouncements(Announcer* announcer, void (Announcer::*changed)()) {
+        m_connectAnnouncements = [announcer, changed](SelectionCopy* detector) {
+            QObject::connect(announcer, changed, detector, &SelectionCopy::selectionChanged);
+        };
+    }
+    // Where applications cannot grab keys, the show-history shortcut goes through the
+    // desktop's global shortcuts.
+    void setGlobalShortcuts(GlobalShortcuts* shortcuts) { m_globalShortcuts = shortcuts; }
+    // Where no global mouse events exist, the popup goes when it loses the focus.
+    void setDismissPopupOnDeactivation(bool dismiss) { m_dismissPopupOnDeactivation = dismiss; }
+    // The show-history shortcut through the desktop, when it is used (for the settings screen).
+    PortalPaste* portalPaste() const;
 
     // Capture.
     void stopCopy();
@@ -127,6 +147,11 @@ private:
 
     // The tray menu (built by setupStatusItem).
     std::shared_ptr<QMenu> m_menu;
+
+    // Wayland sessions (see setClipboardAnnouncements and the two after it).
+    std::function<void(SelectionCopy*)> m_connectAnnouncements;
+    GlobalShortcuts* m_globalShortcuts = nullptr;
+    bool m_dismissPopupOnDeactivation = false;
 
     // Cloud duties (AppDelegateCloud.cpp), created by setupCloud.
     std::shared_ptr<CloudShell> m_cloudShell;

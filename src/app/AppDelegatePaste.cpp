@@ -2,7 +2,10 @@
 
 #include "paste/Key.h"
 #include "paste/Keyboard.h"
+#include "paste/PortalPaste.h"
 #include "paste/ShortcutPaste.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
 
 #include <QPointer>
 
@@ -10,7 +13,20 @@ void AppDelegate::setupPaste() {
     // The old trigger goes first: the monitor keys registrations by shortcut, so an old
     // trigger destroyed after the new one registered would remove the new registration.
     m_paste.reset();
-    m_paste = std::make_shared<ShortcutPaste>();
+    if (m_globalShortcuts != nullptr) {
+        auto portalPaste = std::make_shared<PortalPaste>(
+            *m_globalShortcuts, ShortcutPaste::storedShortcut(UserDefaults::standard()));
+        connect(portalPaste.get(), &PortalPaste::stateChanged, this, [paste = portalPaste.get()] {
+            if (!paste->unavailableReason().isEmpty()) {
+                Log::print(QStringLiteral("Show-history shortcut not bound (%1): bind a key to the command "
+                                          "\"zeraz toggle\" in the desktop's settings")
+                               .arg(paste->unavailableReason()));
+            }
+        });
+        m_paste = portalPaste;
+    } else {
+        m_paste = std::make_shared<ShortcutPaste>();
+    }
     QPointer<AppDelegate> weakSelf(this);
     m_paste->setOnPaste([weakSelf] {
         if (weakSelf) {
@@ -36,4 +52,8 @@ void AppDelegate::setupKeyboard(std::function<void(AppDelegate&, const Key&)> on
 
 void AppDelegate::stopKeyboard() {
     m_keyboard.reset();
+}
+
+PortalPaste* AppDelegate::portalPaste() const {
+    return dynamic_cast<PortalPaste*>(m_paste.get());
 }

@@ -5,6 +5,7 @@
 #include "paste/Key.h"
 #include "paste/SandboxedAppleScript.h"
 #include "platform/Log.h"
+#include "presentation/BorderlessWindow.h"
 #include "presentation/ClipboardsViewController.h"
 #include "presentation/ClipboardsWindowController.h"
 #include "presentation/Icons.h"
@@ -28,6 +29,31 @@
 #include <climits>
 
 namespace {
+
+// Calls `onDeactivated` (from the event loop) when the watched window loses the focus while
+// it is shown: where no global mouse events exist, that is how a click elsewhere shows.
+// Losing the focus because the window was hidden does not count.
+class DeactivationWatch final : public QObject {
+public:
+    static constexpr const char* Name = "deactivationWatch";
+
+    DeactivationWatch(QWidget* window, std::function<void()> onDeactivated)
+        : QObject(window), m_window(window), m_onDeactivated(std::move(onDeactivated)) {
+        setObjectName(QLatin1String(Name));
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::WindowDeactivate && m_window->isVisible()) {
+            QTimer::singleShot(0, this, m_onDeactivated);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    std::function<void()> m_onDeactivated;
+};
 
 const QString RateAppTitle = QStringLiteral("rate app!");
 constexpr int ShowClipboardsPosition = 1;
@@ -149,6 +175,16 @@ void AppDelegate::showClipboards() {
     m_clipboardsWindowController->screen = screen != nullptr ? screen : QGuiApplication::primaryScreen();
     m_clipboardsWindowController->placeWindowAtMouse();
     m_clipboardsWindowController->showWindow();
+    QWidget* window = m_clipboardsWindowController->window();
+    if (m_dismissPopupOnDeactivation && window != nullptr &&
+        window->findChild<QObject*>(QLatin1String(DeactivationWatch::Name)) == nullptr) {
+        const QPointer<AppDelegate> weakSelf(this);
+        new DeactivationWatch(window, [weakSelf] {
+            if (weakSelf) {
+                weakSelf->dismissWindows();
+            }
+        });
+    }
 
     if (VLCloudKitSynchronizer::shared().isSyncing()) {
         m_clipboardsWindowController->contentViewController()->startProgress();

@@ -1,5 +1,6 @@
-// zeraz: a clipboard history for X11 desktops. Sets up the platform services and hands
-// over to the application object.
+// zeraz: a clipboard history for Linux desktops (X11, and Wayland where the compositor lets
+// clipboard managers in). Sets up the platform services and hands over to the application
+// object.
 #include "app/AppDelegate.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandLineTool.h"
@@ -8,8 +9,10 @@
 #include "platform/GlobalEventMonitor.h"
 #include "platform/HotKeyService.h"
 #include "platform/KeyboardLayout.h"
+#include "platform/Log.h"
 #include "platform/PasswordSuggestion.h"
 #include "platform/Pasteboard.h"
+#include "platform/PlatformChoice.h"
 #include "platform/SecretStore.h"
 #include "platform/SessionEvents.h"
 #include "platform/Workspace.h"
@@ -17,6 +20,9 @@
 #include "platform/linux/DBusWorkspace.h"
 #include "platform/linux/GetrandomPasswordSuggestion.h"
 #include "platform/linux/LibsecretStore.h"
+#include "platform/linux/PortalGlobalShortcuts.h"
+#include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/WaylandPasteboard.h"
 #include "platform/x11/X11AccessibilityTrust.h"
 #include "platform/x11/X11GlobalEventMonitor.h"
 #include "platform/x11/X11HotKeyService.h"
@@ -111,9 +117,14 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     }
-    // Global key monitoring and the clipboard go through X11, also under XWayland.
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    if (!canOpenDisplay()) {
+    // Wayland where the compositor lets clipboard managers in; X11 (also under XWayland)
+    // elsewhere, where global key monitoring and the clipboard go through the X server.
+    const PlatformChoice platform = PlatformChoice::choose(
+        qEnvironmentVariable("ZERAZ_PLATFORM"), qEnvironmentVariable("WAYLAND_DISPLAY"),
+        [] { return WaylandConnection::probeDataControl(); });
+    const bool onWayland = platform.platform == PlatformChoice::Platform::Wayland;
+    qputenv("QT_QPA_PLATFORM", platform.qtPlatform().toLatin1());
+    if (!onWayland && !canOpenDisplay()) {
         return 1;
     }
 
@@ -132,7 +143,31 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    X11Pasteboard pasteboard;
+    if (!platform.note.isEmpty()) {
+        Log::print(platform.note);
+    }
+    // The clipboard: the compositor's data-control protocol on Wayland, otherwise Qt's
+    // clipboard (the X11 selection, or on Wayland without data-control only while a zeraz
+    // window has focus).
+    std::unique_ptr<WaylandPasteboard> waylandPasteboard;
+    if (onWayland && !platform.dataControl.isEmpty()) {
+        waylandPasteboard = WaylandPasteboard::create();
+        if (waylandPasteboard != nullptr) {
+            Log::print(QStringLiteral("Wayland session: clipboard through ") +
+                       waylandPasteboard->protocolName());
+        }
+    }
+    std::unique_ptr<X11Pasteboard> qtPasteboard;
+    if (waylandPasteboard == nullptr) {
+        qtPasteboard = std::make_unique<X11Pasteboard>();
+    }
+    Pasteboard& pasteboard = waylandPasteboard != nullptr ? static_cast<Pasteboard&>(*waylandPasteboard)
+                                                          : static_cast<Pasteboard&>(*qtPasteboard);
+    // On Wayland the show-history shortcut is the desktop's (no application can grab keys).
+    std::unique_ptr<PortalGlobalShortcuts> globalShortcuts;
+    if (onWayland) {
+        globalShortcuts = std::make_unique<PortalGlobalShortcuts>(QDBusConnection::sessionBus());
+    }
     X11GlobalEventMonitor eventMonitor;
     X11AccessibilityTrust accessibilityTrust;
     DBusSessionEvents sessionEvents;
@@ -154,6 +189,13 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         AppDelegate delegate;
+        if (waylandPasteboard != nullptr) {
+            delegate.setClipboardAnnouncements(waylandPasteboard.get(), &WaylandPasteboard::contentsChanged);
+        }
+        if (onWayland) {
+            delegate.setGlobalShortcuts(globalShortcuts.get());
+            delegate.setDismissPopupOnDeactivation(true);
+        }
         QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
         if (request.showPopupAtStart) {
             QTimer::singleShot(0, &delegate, &AppDelegate::showClipboards);

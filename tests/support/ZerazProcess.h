@@ -36,6 +36,10 @@ public:
     QString storeFile() const;
     // Environment of a program run inside this isolated session.
     QProcessEnvironment environment() const;
+    // A variable for the program's environment, set before start (e.g. WAYLAND_DISPLAY).
+    void setEnvironmentValue(const QString& name, const QString& value) {
+        m_extraEnvironment.insert(name, value);
+    }
 
     // Writes a value into the settings file before start (e.g. "VLPreferences-icloud").
     void setSetting(const QString& key, const QVariant& value) const;
@@ -59,6 +63,7 @@ public:
     static std::optional<QRect> visibleWindow(const QString& namePattern);
 
 private:
+    QProcessEnvironment m_extraEnvironment;
     QTemporaryDir m_dir;
     QProcess m_bus;
     QString m_busAddress;
