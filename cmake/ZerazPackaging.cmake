@@ -23,7 +23,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
-# xdotool sends the paste keystroke of the paste script; a Secret Service keeps the PIN and
-# the cloud password.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdotool, gnome-keyring | kwalletmanager | keepassxc")
+# xdotool (X11) and wtype or ydotool (Wayland) send the paste keystroke of the paste script;
+# Qt's Wayland platform lets zeraz run natively where the compositor offers data-control; a
+# Secret Service keeps the PIN and the cloud password.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "xdotool, wtype | ydotool, qt6-wayland, gnome-keyring | kwalletmanager | keepassxc")
 include(CPack)

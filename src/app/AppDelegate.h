@@ -78,6 +78,8 @@ public:
     void setGlobalShortcuts(GlobalShortcuts* shortcuts) { m_globalShortcuts = shortcuts; }
     // Where no global mouse events exist, the popup goes when it loses the focus.
     void setDismissPopupOnDeactivation(bool dismiss) { m_dismissPopupOnDeactivation = dismiss; }
+    // One line on what works in this session, for the settings screen (empty: everything).
+    void setSessionNote(const QString& note) { m_sessionNote = note; }
     // The show-history shortcut through the desktop, when it is used (for the settings screen).
     PortalPaste* portalPaste() const;
 
@@ -152,6 +154,7 @@ private:
     std::function<void(SelectionCopy*)> m_connectAnnouncements;
     GlobalShortcuts* m_globalShortcuts = nullptr;
     bool m_dismissPopupOnDeactivation = false;
+    QString m_sessionNote;
 
     // Cloud duties (AppDelegateCloud.cpp), created by setupCloud.
     std::shared_ptr<CloudShell> m_cloudShell;

@@ -1,6 +1,7 @@
 // The settings window paths of the application object.
 #include "app/AppDelegate.h"
 
+#include "paste/PortalPaste.h"
 #include "preferences/ui/SettingsServices.h"
 #include "preferences/ui/SettingsWindowController.h"
 
@@ -30,6 +31,37 @@ void AppDelegate::showSettings() {
             self->m_timer->deleteLater();
             self->m_timer = nullptr;
         }
+    };
+    services.session = [self] {
+        SettingsServices::Session session;
+        if (self == nullptr) {
+            return session;
+        }
+        session.note = self->m_sessionNote;
+        if (self->m_globalShortcuts == nullptr) {
+            return session; // X11: keys and shortcuts work as everywhere
+        }
+        session.copyKeystrokeUnavailable =
+            QStringLiteral("in a Wayland session no application sees the keys typed in another; copies are "
+                           "detected from the clipboard itself");
+        const PortalPaste* paste = self->portalPaste();
+        if (paste != nullptr && paste->isBound()) {
+            session.showHistory = paste->triggerDescription().isEmpty()
+                                      ? QStringLiteral("The desktop binds the show-history shortcut.")
+                                      : QStringLiteral("The desktop binds the show-history shortcut: %1.")
+                                            .arg(paste->triggerDescription());
+        } else {
+            session.showHistory =
+                (paste != nullptr && !paste->unavailableReason().isEmpty()
+                     ? QStringLiteral("No desktop shortcut (%1). ").arg(paste->unavailableReason())
+                     : QString()) +
+                QStringLiteral(
+                    "Bind a key to the command \"zeraz toggle\" in your desktop:\n"
+                    "sway: bindsym Mod1+v exec zeraz toggle\n"
+                    "Hyprland: bind = ALT, V, exec, zeraz toggle\n"
+                    "KDE Plasma: System Settings \u203a Shortcuts \u203a Add New \u203a Command or Script");
+        }
+        return session;
     };
     m_settingsWindowController = std::make_shared<SettingsWindowController>(std::move(services));
     // Closed through the window manager: the same as being closed by the shell.

@@ -189,6 +189,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         AppDelegate delegate;
+        delegate.setSessionNote(platform.note);
         if (waylandPasteboard != nullptr) {
             delegate.setClipboardAnnouncements(waylandPasteboard.get(), &WaylandPasteboard::contentsChanged);
         }

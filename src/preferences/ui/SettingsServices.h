@@ -26,6 +26,19 @@ struct SettingsServices {
     // with the new settings (set by the application when it opens the screen).
     std::function<void()> releaseCachedPopup;
 
+    // What the session allows, for the lines the screen shows about it (all empty in an X11
+    // session, where everything works).
+    struct Session {
+        // One line on what works in this session.
+        QString note;
+        // Why the copy keystroke cannot be watched at all here (Wayland).
+        QString copyKeystrokeUnavailable;
+        // Where the show-history shortcut is the desktop's: what the desktop bound, or how to
+        // bind it by hand.
+        QString showHistory;
+    };
+    std::function<Session()> session;
+
     static SettingsServices standard();
     // The page the install button opens: the build-time address, or else the page shipped
     // with zeraz (installed copy first, then the source tree's).

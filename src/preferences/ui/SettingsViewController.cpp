@@ -12,8 +12,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
@@ -83,6 +85,22 @@ SettingsViewController::SettingsViewController(SettingsServices services, QWidge
     m_ui->accessibilityStatusImage->setPixmap(
         StatusImage::pixmap(StatusImage::Status::Unknown, devicePixelRatioF()));
     m_ui->accessibilityStatusText->setText(QStringLiteral("copy keystroke unavailable"));
+    // Lines about the session, under the shortcut presets and above the copy detection.
+    m_showHistoryNote = new QLabel(this);
+    m_showHistoryNote->setObjectName(QStringLiteral("showHistoryNote"));
+    m_showHistoryNote->setWordWrap(true);
+    m_showHistoryNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_showHistoryNote->hide();
+    if (auto* box = qobject_cast<QBoxLayout*>(m_ui->shortcutTitle->parentWidget()->layout())) {
+        box->addWidget(m_showHistoryNote);
+    }
+    m_sessionNote = new QLabel(this);
+    m_sessionNote->setObjectName(QStringLiteral("sessionNote"));
+    m_sessionNote->setWordWrap(true);
+    m_sessionNote->hide();
+    if (auto* box = qobject_cast<QBoxLayout*>(m_ui->accesibilityBox->layout())) {
+        box->insertWidget(0, m_sessionNote);
+    }
     m_cloudAccount = std::make_unique<CloudAccountController>(
         CloudAccountController::Fields{m_ui->serverUrlField, m_ui->userField, m_ui->passwordField,
                                        m_ui->butTestConnection, m_ui->connectionStatusText},
@@ -146,7 +164,22 @@ void SettingsViewController::updateControls() {
     updateShortcuts();
     ui.butPasteAutomatically->setChecked(m_settings.getBool(UserPreferences::paste));
     updatePasteScriptStatus();
-    if (AccessibilityTrust::isTrusted()) {
+    const SettingsServices::Session session =
+        m_services.session ? m_services.session() : SettingsServices::Session{};
+    m_sessionNote->setText(session.note);
+    m_sessionNote->setHidden(session.note.isEmpty());
+    m_showHistoryNote->setText(session.showHistory);
+    m_showHistoryNote->setHidden(session.showHistory.isEmpty());
+    if (!session.copyKeystrokeUnavailable.isEmpty()) {
+        // Nothing to ask for: the session does not let any application see another's keys.
+        ui.accessibilityStatusImage->setPixmap(
+            StatusImage::pixmap(StatusImage::Status::Unavailable, devicePixelRatioF()));
+        ui.accessibilityStatusText->setWordWrap(true);
+        ui.accessibilityStatusText->setText(QStringLiteral("copy keystroke unavailable: ") +
+                                            session.copyKeystrokeUnavailable);
+        ui.butRequestAccessibility->setHidden(true);
+        m_settings.setValue(0, UserPreferences::copyMethod);
+    } else if (AccessibilityTrust::isTrusted()) {
         ui.accessibilityStatusImage->setPixmap(
             StatusImage::pixmap(StatusImage::Status::Available, devicePixelRatioF()));
         ui.accessibilityStatusText->setText(QStringLiteral("accessibility enabled"));

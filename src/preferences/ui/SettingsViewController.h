@@ -69,4 +69,7 @@ private:
     AppStatusStore m_appDefaults;
     std::unique_ptr<CloudAccountController> m_cloudAccount;
     bool m_alertOpen = false;
+    // The session's lines (SettingsServices::Session), shown only when there is something to say.
+    class QLabel* m_sessionNote = nullptr;
+    class QLabel* m_showHistoryNote = nullptr;
 };

@@ -250,6 +250,54 @@ TEST_F(SettingsScreenTest, PasteScriptStatusAndHelpPage) {
     EXPECT_FALSE(child<QPushButton>(window(), "butInstallScript")->isVisible());
 }
 
+TEST_F(SettingsScreenTest, SessionLinesSayWhatWorksHere) {
+    const QString gnome = QStringLiteral("Wayland session without clipboard access for managers: zeraz sees "
+                                         "copies made in X11 applications only");
+    struct Case {
+        const char* name;
+        SettingsServices::Session session;
+    };
+    const Case cases[] = {
+        {"X11 session", {}},
+        {"GNOME on Wayland", {gnome, {}, {}}},
+        {"Wayland with data-control",
+         {{},
+          QStringLiteral("no application sees the keys typed in another"),
+          QStringLiteral("Bind a key to the command \"zeraz toggle\" in your desktop")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.userDefaults().setObject(QStringLiteral("VLPreferences-copyMethod"), 1);
+        trust.setTrusted(true);
+        SettingsServices withSession = services();
+        withSession.session = [&c] {
+            return c.session;
+        };
+        controller = std::make_unique<SettingsWindowController>(withSession);
+        controller->placeWindow();
+        controller->showWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        QLabel* note = child<QLabel>(window(), "sessionNote");
+        QLabel* showHistory = child<QLabel>(window(), "showHistoryNote");
+        EXPECT_EQ(note->isVisible(), !c.session.note.isEmpty());
+        EXPECT_EQ(note->text(), c.session.note);
+        EXPECT_EQ(showHistory->isVisible(), !c.session.showHistory.isEmpty());
+        EXPECT_EQ(showHistory->text(), c.session.showHistory);
+        if (c.session.copyKeystrokeUnavailable.isEmpty()) {
+            EXPECT_EQ(text("accessibilityStatusText"), QStringLiteral("accessibility enabled"));
+            EXPECT_EQ(segments("copyMethodSegmentedControl")->selectedSegment(), 1);
+        } else {
+            // Nothing to ask for, and polling (the clipboard's own announcements) is used.
+            EXPECT_EQ(text("accessibilityStatusText"),
+                      QStringLiteral("copy keystroke unavailable: ") + c.session.copyKeystrokeUnavailable);
+            EXPECT_FALSE(child<QPushButton>(window(), "butRequestAccessibility")->isVisible());
+            EXPECT_EQ(segments("copyMethodSegmentedControl")->selectedSegment(), 0);
+            EXPECT_EQ(settings.userDefaults().object(QStringLiteral("VLPreferences-copyMethod")).toInt(), 0);
+            screenshot(window(), QStringLiteral("settings-wayland-session"));
+        }
+    }
+}
+
 TEST_F(SettingsScreenTest, ScreenshotAfterChanges) {
     trust.setTrusted(true);
     pasteScriptInstalled = true;
