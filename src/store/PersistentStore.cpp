@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "store/ManagedObjectContext.h"
 #include "store/SqliteTextFunctions.h"
+#include "store/StoreConverter.h"
 #include "store/StoreSchema.h"
 #include "store/TransactionGuard.h"
 
@@ -70,7 +71,16 @@ QSqlDatabase PersistentStore::database() const {
 
 bool PersistentStore::load(QString* error) {
     QString failure;
+    // A conversion that stopped between its two renames left only the original, under its
+    // backup name: put it back and convert it again.
+    if (!QFileInfo::exists(m_filePath) && QFileInfo::exists(conversionBackupPath())) {
+        QFile::rename(conversionBackupPath(), m_filePath);
+    }
     OpenResult result = openAndMigrate(&failure);
+    if (result == OpenResult::NeedsConversion) {
+        close();
+        result = convertVersion1(&failure) ? openAndMigrate(&failure) : OpenResult::Refused;
+    }
     if (result == OpenResult::Unreadable && QFileInfo::exists(m_filePath)) {
         close();
         QString movedTo;
@@ -89,6 +99,46 @@ bool PersistentStore::load(QString* error) {
         return false;
     }
     m_loaded = true;
+    // The converted store opened: the original is no longer needed.
+    if (QFileInfo::exists(conversionBackupPath())) {
+        QFile::remove(conversionBackupPath());
+    }
+    return true;
+}
+
+bool PersistentStore::convertVersion1(QString* error) {
+    {
+        // Everything the write-ahead log holds goes into the file before it is read.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        db.setDatabaseName(m_filePath);
+        if (db.open()) {
+            execute(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), nullptr);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+    const QString converted = m_filePath + QStringLiteral(".converting");
+    StoreConverter converter(m_model, m_filePath, converted);
+    QString failure;
+    if (!converter.convert(&failure)) {
+        *error = QStringLiteral("cannot convert the store from schema version 1: ") + failure;
+        return false;
+    }
+    QFile::remove(conversionBackupPath());
+    if (!QFile::rename(m_filePath, conversionBackupPath())) {
+        *error = QStringLiteral("cannot keep the original store aside while converting it");
+        QFile::remove(converted);
+        return false;
+    }
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile::remove(m_filePath + suffix);
+    }
+    if (!QFile::rename(converted, m_filePath)) {
+        *error = QStringLiteral("cannot put the converted store in place");
+        QFile::rename(conversionBackupPath(), m_filePath);
+        return false;
+    }
+    Log::print(QStringLiteral("Converted the store to schema version ") + QString::number(schemaVersion));
     return true;
 }
 
@@ -108,10 +158,10 @@ PersistentStore::OpenResult PersistentStore::openAndMigrate(QString* error) {
         *error = QStringLiteral("cannot register the text functions on the SQLite connection");
         return OpenResult::Refused;
     }
-    // Texts are kept as UTF-16, exactly as Qt holds them, so that nothing (not even a lone
-    // surrogate) is changed on the way in or out. Takes effect only on a new file.
+    // Texts are kept as UTF-8 (half the size of UTF-16 for most text); a text that UTF-8 cannot
+    // carry is kept as a blob (see StoreSchema::textToStored). Takes effect only on a new file.
     // Reading the schema is the first access to the file: a damaged file fails here.
-    if (!execute(db, QStringLiteral("PRAGMA encoding = 'UTF-16le'"), error) ||
+    if (!execute(db, QStringLiteral("PRAGMA encoding = 'UTF-8'"), error) ||
         !execute(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), error)) {
         return OpenResult::Unreadable;
     }
@@ -139,6 +189,10 @@ PersistentStore::OpenResult PersistentStore::migrate(QString* error) {
                  QStringLiteral(", newer than this program's ") + QString::number(schemaVersion);
         return OpenResult::Refused;
     }
+    if (version == 1) {
+        // SQLite cannot change the text encoding of a file: the file is rewritten.
+        return OpenResult::NeedsConversion;
+    }
     TransactionGuard transaction(db);
     if (!transaction.isActive()) {
         *error = transaction.error();
@@ -148,6 +202,7 @@ PersistentStore::OpenResult PersistentStore::migrate(QString* error) {
     for (int from = version; from < schemaVersion; ++from) {
         switch (from) {
         case 0: {
+            // A new file gets the current schema at once.
             QVariant tables;
             if (!execute(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), error,
                          &tables)) {
@@ -162,6 +217,7 @@ PersistentStore::OpenResult PersistentStore::migrate(QString* error) {
                     return OpenResult::Unreadable;
                 }
             }
+            from = schemaVersion;
             break;
         }
         default:
@@ -318,34 +374,6 @@ std::optional<QList<PersistentStore::Row>> PersistentStore::fetchRows(const Fetc
     return rows;
 }
 
-std::optional<QList<PersistentStore::KeyRow>> PersistentStore::fetchKeys(const FetchRequest& request,
-                                                                         QString* error) {
-    const auto columns = [&request](const EntityDescription&) {
-        QStringList names{StoreSchema::primaryKeyColumn()};
-        for (const SortDescriptor& sort : request.sortDescriptors) {
-            names.append(sort.key);
-        }
-        return names.join(QStringLiteral(", "));
-    };
-    QSqlQuery* query = runSelect(request, columns, true, nullptr, error);
-    if (!query) {
-        return std::nullopt;
-    }
-    QList<KeyRow> rows;
-    const int keyCount = static_cast<int>(request.sortDescriptors.size());
-    while (query->next()) {
-        KeyRow row;
-        row.id = query->value(0).toLongLong();
-        row.keys.reserve(keyCount);
-        for (int i = 0; i < keyCount; ++i) {
-            row.keys.append(query->value(1 + i));
-        }
-        rows.append(std::move(row));
-    }
-    query->finish();
-    return rows;
-}
-
 std::optional<int> PersistentStore::count(const FetchRequest& request, QString* error) {
     QSqlQuery* query = runSelect(
         request, [](const EntityDescription&) { return QStringLiteral("count(*)"); }, false, nullptr, error);
@@ -411,11 +439,6 @@ void PersistentStore::bindValues(QSqlQuery& query, const EntityDescription& enti
         const AttributeDescription& attribute = entity.attributes.at(i);
         const QVariant stored = StoreSchema::toStored(attribute, values.at(i));
         query.bindValue(position++, stored);
-        if (!StoreSchema::canonicalKeyColumn(entity, attribute.name).isEmpty()) {
-            query.bindValue(position++, stored.isValid()
-                                            ? QVariant(StoreSchema::canonicalKey(stored.toString()))
-                                            : QVariant());
-        }
     }
 }
 
@@ -424,10 +447,6 @@ QStringList writableColumns(const EntityDescription& entity) {
     QStringList columns;
     for (const AttributeDescription& attribute : entity.attributes) {
         columns.append(attribute.name);
-        const QString keyColumn = StoreSchema::canonicalKeyColumn(entity, attribute.name);
-        if (!keyColumn.isEmpty()) {
-            columns.append(keyColumn);
-        }
     }
     return columns;
 }

@@ -5,6 +5,7 @@
 #include "store/ContextChanges.h"
 #include "store/FetchRequest.h"
 #include "store/ObjectModel.h"
+#include "store/PersistentStoreKeyEntry.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 class ManagedObjectContext;
 
@@ -26,9 +28,11 @@ public:
         qint64 id = 0;
         QList<QVariant> values; // attribute order, in object form (see ManagedObject)
     };
-    struct KeyRow {
-        qint64 id = 0;
-        QVariantList keys; // sort keys in stored form
+    using KeyEntry = PersistentStoreKeyEntry;
+    struct KeyPage {
+        std::vector<KeyEntry> rows;   // the matching rows among those looked at, in list order
+        std::optional<KeyEntry> last; // the last row looked at: the next page starts after it
+        bool exhausted = false;       // no row after `last`
     };
 
     PersistentStore(const ObjectModel& model, QString filePath);
@@ -45,7 +49,17 @@ public:
     QSqlDatabase database() const;
 
     std::optional<QList<Row>> fetchRows(const FetchRequest& request, QString* error);
-    std::optional<QList<KeyRow>> fetchKeys(const FetchRequest& request, QString* error);
+    // Lists read a page at a time (see FetchedResultsController): the rows after `after` (from
+    // the start without it) in the request's order, looking at no more than `scanLimit` rows.
+    // The request sorts by at most one attribute, which is stored as an integer.
+    static bool supportsKeyPages(const ObjectModel& model, const FetchRequest& request);
+    std::optional<KeyPage> fetchKeyPage(const FetchRequest& request, const std::optional<KeyEntry>& after,
+                                        int scanLimit, QString* error);
+    // The whole list at once through the search index, when the request has a text condition
+    // the index serves and it narrows the rows to at most `maxCandidates`; otherwise none
+    // (without an error), and the list is read page by page.
+    std::optional<std::vector<KeyEntry>> fetchKeysThroughSearchIndex(const FetchRequest& request,
+                                                                     int maxCandidates, QString* error);
     std::optional<int> count(const FetchRequest& request, QString* error);
     std::optional<QList<Row>> fetchRowsByID(const EntityDescription& entity, const QList<qint64>& ids,
                                             QString* error);
@@ -61,14 +75,19 @@ public:
     // After `origin` saved: contexts that merge automatically refresh and report.
     void contextDidSave(ManagedObjectContext* origin, const ContextChanges& changes);
 
-    static constexpr int schemaVersion = 1;
+    // 1: texts as UTF-16, full indexes; 2: texts as UTF-8, partial indexes, search index.
+    static constexpr int schemaVersion = 2;
 
 private:
-    enum class OpenResult { Ok, Unreadable, Refused };
+    enum class OpenResult { Ok, Unreadable, Refused, NeedsConversion };
     OpenResult openAndMigrate(QString* error);
     OpenResult migrate(QString* error);
     void close();
     bool moveAside(QString* movedTo);
+    // Brings a version 1 file to the current schema (see StoreConverter), keeping the original
+    // beside it until the converted file is in place.
+    bool convertVersion1(QString* error);
+    QString conversionBackupPath() const { return m_filePath + QStringLiteral(".v1-backup"); }
     QSqlQuery* cachedQuery(const QString& sql, QString* error);
     QString selectSql(const FetchRequest& request, const EntityDescription& entity, const QString& columns,
                       QVariantList& bindings, bool withOrder, QString* error) const;

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "store/ManagedObject.h"
+#include "store/SqliteTextFunctions.h"
 #include "store/StoreSchema.h"
 #include "store/Utils.h"
 
@@ -134,9 +135,12 @@ bool Predicate::evaluate(const ManagedObject& object) const {
     if (!argumentIsNil && !right.isValid()) {
         return false; // a value the attribute can never hold
     }
+    const bool isText = attribute->type == AttributeType::String;
+    const QString leftText = isText ? StoreSchema::fromStored(*attribute, left).toString() : QString();
+    const QString rightText = isText ? StoreSchema::fromStored(*attribute, right).toString() : QString();
     auto equal = [&] {
-        if (attribute->type == AttributeType::String) {
-            return Utils::canonicallyEqual(left.toString(), right.toString());
+        if (isText) {
+            return Utils::canonicallyEqual(leftText, rightText);
         }
         return StoreSchema::compareStored(left, right) == 0;
     };
@@ -152,11 +156,11 @@ bool Predicate::evaluate(const ManagedObject& object) const {
         }
         return !equal();
     case Op::ContainsCaseDiacriticInsensitive: {
-        if (argumentIsNil || leftIsNil || attribute->type != AttributeType::String) {
+        if (argumentIsNil || leftIsNil || !isText) {
             return false;
         }
-        const QString needle = Utils::foldCaseAndDiacritics(right.toString());
-        return !needle.isEmpty() && Utils::foldCaseAndDiacritics(left.toString()).contains(needle);
+        const QString needle = Utils::foldCaseAndDiacritics(rightText);
+        return !needle.isEmpty() && Utils::foldCaseAndDiacritics(leftText).contains(needle);
     }
     default:
         break;
@@ -252,25 +256,38 @@ bool Predicate::toSql(const EntityDescription& entity, QString& sql, QVariantLis
         sql += QStringLiteral("0");
         return true;
     }
+    // Numbers and truth values go into the statement as literals: they come from typed values,
+    // never from text, and SQLite can only use a partial index whose condition it sees.
+    const bool literal =
+        attribute->type == AttributeType::Integer || attribute->type == AttributeType::Boolean;
+    auto appendArgument = [&] {
+        if (literal) {
+            sql += QString::number(argument.toLongLong());
+        } else {
+            sql += QLatin1Char('?');
+            bindings.append(argument);
+        }
+    };
     auto appendEqual = [&] {
         if (attribute->type != AttributeType::String) {
-            sql += column + QStringLiteral(" = ?");
-            bindings.append(argument);
+            sql += column + QStringLiteral(" = ");
+            appendArgument();
             return;
         }
-        const QString normalized = argument.toString().normalized(QString::NormalizationForm_C);
-        const QString keyColumn = StoreSchema::canonicalKeyColumn(entity, attribute->name);
-        if (!keyColumn.isEmpty()) {
-            sql += QStringLiteral("(") + keyColumn + QStringLiteral(" = ? AND zeraz_nfc(") + column +
+        const QString normalized =
+            StoreSchema::fromStored(*attribute, argument).toString().normalized(QString::NormalizationForm_C);
+        const QString keyExpression = StoreSchema::canonicalKeyExpression(entity, attribute->name);
+        if (!keyExpression.isEmpty()) {
+            sql += QStringLiteral("(") + keyExpression + QStringLiteral(" = ? AND zeraz_nfc(") + column +
                    QStringLiteral(") = ?)");
-            bindings.append(StoreSchema::canonicalKey(normalized));
-            bindings.append(normalized);
+            bindings.append(SqliteTextFunctions::textKey(normalized));
+            bindings.append(StoreSchema::textToStored(normalized));
         } else if (isAscii(normalized)) {
             sql += column + QStringLiteral(" = ?");
             bindings.append(normalized);
         } else {
             sql += QStringLiteral("zeraz_nfc(") + column + QStringLiteral(") = ?");
-            bindings.append(normalized);
+            bindings.append(StoreSchema::textToStored(normalized));
         }
     };
     switch (node.op) {
@@ -283,28 +300,64 @@ bool Predicate::toSql(const EntityDescription& entity, QString& sql, QVariantLis
         sql += QLatin1Char(')');
         return true;
     case Op::ContainsCaseDiacriticInsensitive: {
-        const QString needle = Utils::foldCaseAndDiacritics(argument.toString());
-        if (needle.isEmpty() || attribute->type != AttributeType::String) {
+        if (attribute->type != AttributeType::String) {
+            sql += QStringLiteral("0");
+            return true;
+        }
+        const QString needle =
+            Utils::foldCaseAndDiacritics(StoreSchema::fromStored(*attribute, argument).toString());
+        if (needle.isEmpty()) {
             sql += QStringLiteral("0");
             return true;
         }
         sql += QStringLiteral("zeraz_contains_cd(") + column + QStringLiteral(", ?)");
-        bindings.append(needle);
+        bindings.append(StoreSchema::textToStored(needle));
         return true;
     }
     case Op::Less:
-        sql += column + QStringLiteral(" < ?");
+        sql += column + QStringLiteral(" < ");
         break;
     case Op::LessOrEqual:
-        sql += column + QStringLiteral(" <= ?");
+        sql += column + QStringLiteral(" <= ");
         break;
     case Op::Greater:
-        sql += column + QStringLiteral(" > ?");
+        sql += column + QStringLiteral(" > ");
         break;
     case Op::GreaterOrEqual:
-        sql += column + QStringLiteral(" >= ?");
+        sql += column + QStringLiteral(" >= ");
         break;
     }
-    bindings.append(argument);
+    appendArgument();
     return true;
+}
+
+QList<Predicate> Predicate::conjuncts() const {
+    if (m_node->type == Node::Type::And) {
+        QList<Predicate> terms;
+        for (const Predicate& child : m_node->children) {
+            terms += child.conjuncts();
+        }
+        return terms;
+    }
+    return {*this};
+}
+
+bool Predicate::hasTextSearch() const {
+    if (m_node->type == Node::Type::Compare) {
+        return m_node->op == Op::ContainsCaseDiacriticInsensitive;
+    }
+    for (const Predicate& child : m_node->children) {
+        if (child.hasTextSearch()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::pair<QString, QString>> Predicate::textSearch() const {
+    if (m_node->type != Node::Type::Compare || m_node->op != Op::ContainsCaseDiacriticInsensitive ||
+        m_node->value.metaType().id() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    return std::make_pair(m_node->key, m_node->value.toString());
 }

@@ -9,6 +9,8 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class ManagedObject;
 
@@ -47,6 +49,14 @@ public:
     // WHERE clause for `entity` with `?` placeholders; the values go to `bindings`.
     // False (with `error` set) when the predicate names an attribute the entity lacks.
     bool toSql(const EntityDescription& entity, QString& sql, QVariantList& bindings, QString* error) const;
+
+    // The terms of a top-level AND (the predicate itself when it is not one).
+    QList<Predicate> conjuncts() const;
+    // Whether a ContainsCaseDiacriticInsensitive comparison appears anywhere in it.
+    bool hasTextSearch() const;
+    // The key and the text of a predicate that is exactly one ContainsCaseDiacriticInsensitive
+    // comparison.
+    std::optional<std::pair<QString, QString>> textSearch() const;
 
     struct Node;
 

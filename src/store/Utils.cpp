@@ -70,5 +70,6 @@ QString Utils::foldCaseAndDiacritics(QStringView text) {
             folded.append(c);
         }
     }
-    return folded.toCaseFolded();
+    // Composed again, so that the search index and the needle agree on one form.
+    return folded.toCaseFolded().normalized(QString::NormalizationForm_C);
 }

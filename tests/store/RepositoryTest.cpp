@@ -36,30 +36,51 @@ TEST_F(RepositoryTest, CreatesTheStoreUnderTheDataFolderWithItsSchema) {
     EXPECT_TRUE(db.record(QStringLiteral("CClipboardLargeData")).contains(QStringLiteral("stringValue")));
 }
 
-TEST_F(RepositoryTest, QueriesUseIndexes) {
+TEST_F(RepositoryTest, QueriesUseTheirIndexes) {
     QSqlQuery query(repo().persistentContainer()->database());
-    const QStringList statements{
-        QStringLiteral(
-            "SELECT Z_PK FROM CClipboardItem WHERE kind = 0 AND markedForDeletion = 0 ORDER BY date DESC"),
-        QStringLiteral("SELECT * FROM CClipboardItem WHERE Z_STRINGKEY = 1 AND markedForDeletion = 0 "
-                       "ORDER BY date DESC, Z_PK DESC LIMIT 1"),
-        QStringLiteral(
-            "SELECT Z_PK, date FROM CClipboardItem WHERE markedForDeletion = 0 AND (kind = 0 OR kind = 1) "
-            "ORDER BY date DESC, Z_PK DESC"),
-        QStringLiteral("SELECT Z_PK FROM CClipboardItem WHERE recordName = 'x'"),
-        QStringLiteral("SELECT Z_PK FROM CClipboardItem WHERE isUploaded = 0 AND (kind = 1 OR kind = 2)"),
-        QStringLiteral("SELECT Z_PK FROM CClipboardLargeData WHERE id = 'x'")};
-    for (const QString& statement : statements) {
-        ASSERT_TRUE(query.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + statement));
+    struct Case {
+        QString statement;
+        QString index;
+    };
+    // The statements as the predicates compile them: truth values and kinds as literals.
+    const Case cases[] = {
+        {QStringLiteral("SELECT Z_PK, date FROM CClipboardItem WHERE (kind = 0 AND markedForDeletion = 0) "
+                        "ORDER BY date DESC, Z_PK DESC"),
+         QStringLiteral("CClipboardItem_date")},
+        {QStringLiteral(
+             "SELECT Z_PK, date FROM CClipboardItem WHERE (markedForDeletion = 0 AND (kind = 0 OR kind = "
+             "1)) AND (date, Z_PK) < (1, 1) ORDER BY date DESC, Z_PK DESC LIMIT 100"),
+         QStringLiteral("CClipboardItem_date")},
+        {QStringLiteral("SELECT Z_PK, date FROM CClipboardItem WHERE (markedForDeletion = 0 AND kind = 2) "
+                        "ORDER BY date DESC, Z_PK DESC"),
+         QStringLiteral("CClipboardItem_kind2")},
+        {QStringLiteral(
+             "SELECT Z_PK FROM CClipboardItem WHERE ((zeraz_textkey(stringValue) = 1 AND "
+             "zeraz_nfc(stringValue) = 'x') AND markedForDeletion = 0) ORDER BY date DESC, Z_PK DESC "
+             "LIMIT 1"),
+         QStringLiteral("CClipboardItem_textkey")},
+        {QStringLiteral("SELECT Z_PK FROM CClipboardItem WHERE recordName = 'x'"),
+         QStringLiteral("CClipboardItem_recordName")},
+        {QStringLiteral(
+             "SELECT Z_PK FROM CClipboardItem WHERE (isUploaded = 0 AND (kind = 1 OR kind = 2 OR kind = 3 "
+             "OR kind = 4))"),
+         QStringLiteral("CClipboardItem_upload")},
+        {QStringLiteral("SELECT Z_PK FROM CClipboardItem WHERE markedForDeletion = 1"),
+         QStringLiteral("CClipboardItem_marked")},
+        {QStringLiteral("SELECT Z_PK FROM CClipboardLargeData WHERE id = 'x'"),
+         QStringLiteral("CClipboardLargeData_id")}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(query.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + c.statement))
+            << c.statement.toStdString();
         QString plan;
         while (query.next()) {
             plan += query.value(3).toString() + QLatin1Char(';');
         }
-        EXPECT_TRUE(plan.contains(QStringLiteral("INDEX")))
-            << statement.toStdString() << " : " << plan.toStdString();
+        EXPECT_TRUE(plan.contains(QStringLiteral("INDEX ") + c.index))
+            << c.statement.toStdString() << " : " << plan.toStdString();
         // Lists are read in index order; the text key narrows to about one row, so SQLite
         // may sort that one row.
-        if (!statement.contains(QStringLiteral("Z_STRINGKEY"))) {
+        if (!c.statement.contains(QStringLiteral("zeraz_textkey"))) {
             EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
         }
     }
