@@ -132,6 +132,14 @@ void ClipboardsTableView::insertRows(const RowIndexes& rows) {
     }
 }
 
+void ClipboardsTableView::appendRows(int count) {
+    m_rowCount += std::max(0, count);
+    updateScrollRange();
+    if (m_updateDepth == 0) {
+        layoutRows(false);
+    }
+}
+
 void ClipboardsTableView::removeRows(const RowIndexes& rows) {
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) { // descending keeps lower indexes valid
         const int index = *it;

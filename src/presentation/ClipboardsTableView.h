@@ -56,6 +56,8 @@ public:
     void beginUpdates();
     void endUpdates();
     void insertRows(const RowIndexes& rows);
+    // Rows added below the last one, without animation (the list grows while it is read).
+    void appendRows(int count);
     void removeRows(const RowIndexes& rows);
     void scrollRowToVisible(int row);
 

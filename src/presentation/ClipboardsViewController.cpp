@@ -406,6 +406,16 @@ void ClipboardsViewController::insertRows(const RowIndexes& rows) {
     m_tableView->reloadData();
 }
 
+void ClipboardsViewController::appendRows(int count) {
+    if (!m_tableView || count <= 0) {
+        return;
+    }
+    m_tableView->appendRows(count);
+    if (!m_unlockView) {
+        noItemsTextField()->hide();
+    }
+}
+
 void ClipboardsViewController::updateVisibleRows() {
     if (!m_tableView) {
         return;

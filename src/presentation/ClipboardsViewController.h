@@ -88,6 +88,7 @@ public:
     void endUpdates() override;
     void removeRows(const RowIndexes& rows) override;
     void insertRows(const RowIndexes& rows) override;
+    void appendRows(int count) override;
     void updateVisibleRows() override;
     void startProgress() override;
     void stopProgress() override;

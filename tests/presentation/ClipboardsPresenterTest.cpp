@@ -15,6 +15,7 @@ public:
     void endUpdates() override { calls << QStringLiteral("end"); }
     void removeRows(const RowIndexes& rows) override { calls << QStringLiteral("remove") + join(rows); }
     void insertRows(const RowIndexes& rows) override { calls << QStringLiteral("insert") + join(rows); }
+    void appendRows(int count) override { calls << QStringLiteral("append %1").arg(count); }
     void updateVisibleRows() override { calls << QStringLiteral("update"); }
     void startProgress() override { calls << QStringLiteral("start"); }
     void stopProgress() override { calls << QStringLiteral("stop"); }

@@ -324,6 +324,12 @@ void ClipboardsPresenter::controllerDidChangeObject(FetchedResultsController*, c
     }
 }
 
+void ClipboardsPresenter::controllerDidAppendObjects(FetchedResultsController*, int count) {
+    if (auto* v = view()) {
+        v->appendRows(count);
+    }
+}
+
 void ClipboardsPresenter::controllerDidChangeContent(FetchedResultsController*) {
     if (auto* v = view()) {
         v->endUpdates();

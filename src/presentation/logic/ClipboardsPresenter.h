@@ -66,6 +66,7 @@ public:
                                    std::optional<int> oldIndex, ResultsChangeType type,
                                    std::optional<int> newIndex) override;
     void controllerDidChangeContent(FetchedResultsController* controller) override;
+    void controllerDidAppendObjects(FetchedResultsController* controller, int count) override;
 
 private:
     ClipboardsPresenterView* view() const;

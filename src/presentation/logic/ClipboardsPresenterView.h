@@ -19,6 +19,9 @@ public:
     // Inserts the rows (sliding the rows below down); a list that does not have enough rows for
     // the highest index reloads itself instead.
     virtual void insertRows(const RowIndexes& rows) = 0;
+    // Rows read later (a long history is read in slices after the first rows are shown) were
+    // added after the last `count` rows; nothing else changed.
+    virtual void appendRows(int count) = 0;
     // Fills every row view that exists again from the entry now at its row.
     virtual void updateVisibleRows() = 0;
     // Busy indicator of cloud calls; the sync button hides while it runs.
