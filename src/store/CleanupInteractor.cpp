@@ -3,8 +3,47 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "store/CoreDataRepository.h"
+#include "store/PersistentStore.h"
+
+#include <QLoggingCategory>
 
 #include <algorithm>
+
+namespace {
+// The per-entry lines of a pass (one for every entry of a long history) are written only
+// when this category's debug level is on, e.g. QT_LOGGING_RULES="zeraz.store.cleanup.debug=true".
+Q_LOGGING_CATEGORY(lcCleanup, "zeraz.store.cleanup", QtInfoMsg)
+
+constexpr int pageSize = 65536;
+
+FetchRequest kindRequest(CClipboardItemKind kind, std::optional<QDateTime> olderThan = {}) {
+    QList<Predicate> conditions{
+        Predicate::compare(QStringLiteral("kind"), Predicate::Op::Equal, clipboardItemKindRaw(kind)),
+        Predicate::compare(QStringLiteral("markedForDeletion"), Predicate::Op::Equal, false)};
+    if (olderThan) {
+        conditions.append(Predicate::compare(QStringLiteral("date"), Predicate::Op::Less, *olderThan));
+    }
+    return FetchRequest{
+        CClipboardItem::entityName(), Predicate::andAll(conditions), {{QStringLiteral("date"), false}}, {}};
+}
+
+// Every row of the request after `after`, in its order.
+std::vector<PersistentStore::KeyEntry> readAll(PersistentStore& store, const FetchRequest& request,
+                                               std::optional<PersistentStore::KeyEntry> after) {
+    std::vector<PersistentStore::KeyEntry> rows;
+    for (;;) {
+        const auto page = store.fetchKeyPage(request, after, pageSize, nullptr);
+        if (!page) {
+            return rows; // a failing query deletes nothing more of this kind
+        }
+        rows.insert(rows.end(), page->rows.begin(), page->rows.end());
+        if (page->exhausted || !page->last) {
+            return rows;
+        }
+        after = page->last;
+    }
+}
+} // namespace
 
 CleanupInteractor::CleanupInteractor(CoreDataRepository& coredata, UserSettings& settings)
     : m_coredata(coredata), m_settings(settings) {}
@@ -15,35 +54,61 @@ void CleanupInteractor::cleanup() {
         std::clamp(m_settings.getInt(UserPreferences::historyDuration), 0, maximumHistoryDays);
     const QDateTime limitDate = Clock::now().addSecs(-days * 86400);
     const int keep = m_settings.getInt(UserPreferences::historyLength);
-    const QString limitText = Log::date(limitDate);
-    const QString keepText = QString::number(keep);
 
-    Log::print(QStringLiteral("Try deleting clipboards older than ") + limitText +
-               QStringLiteral(" but keep at least ") + keepText + QStringLiteral(" items in total"));
+    Log::print(QStringLiteral("Try deleting clipboards older than ") + Log::date(limitDate) +
+               QStringLiteral(" but keep at least ") + QString::number(keep) +
+               QStringLiteral(" items in total"));
 
-    const QList<CClipboardItemPtr> texts = m_coredata.fetchClipboards(CClipboardItemKind::recent);
-    const QString textCount = QString::number(texts.size());
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        const CClipboardItemPtr& item = texts.at(i);
-        Log::print(QStringLiteral(">> Try delete ") + QString::number(i) + QStringLiteral(" > ") + keepText +
-                   QStringLiteral(" || ") + Log::date(item->date()) + QStringLiteral(" < ") + limitText);
-        if (i >= keep && item->date() < limitDate) {
-            item->managedObjectContext()->deleteObject(item);
-            Log::print(QStringLiteral("Deleting text clipboard nr ") + QString::number(i) +
-                       QStringLiteral(" from ") + textCount);
+    ManagedObjectContext* context = m_coredata.cacheContext();
+    if (PersistentStore* store = context->persistentStore(); store && store->isLoaded()) {
+        for (const CClipboardItemKind kind : {CClipboardItemKind::recent, CClipboardItemKind::url}) {
+            context->deleteObjectsWithIDs(CClipboardItem::entityName(),
+                                          expiredEntries(*store, kind, limitDate, keep));
         }
     }
-
-    const QList<CClipboardItemPtr> links = m_coredata.fetchClipboards(CClipboardItemKind::url);
-    const QString linkCount = QString::number(links.size());
-    for (qsizetype i = 0; i < links.size(); ++i) {
-        const CClipboardItemPtr& item = links.at(i);
-        if (i >= keep && item->date() < limitDate) {
-            item->managedObjectContext()->deleteObject(item);
-            Log::print(QStringLiteral("Deleting link clipboard nr ") + QString::number(i) +
-                       QStringLiteral(" from ") + linkCount);
-        }
-    }
-
     m_coredata.saveContext();
+}
+
+QList<qint64> CleanupInteractor::expiredEntries(PersistentStore& store, CClipboardItemKind kind,
+                                                const QDateTime& limitDate, int keep) const {
+    const qint64 limit = limitDate.toMSecsSinceEpoch();
+    QList<qint64> expired;
+    if (lcCleanup().isDebugEnabled()) {
+        // Every entry of the kind, newest first, each with its lines.
+        const bool text = kind == CClipboardItemKind::recent;
+        const std::vector<PersistentStore::KeyEntry> rows = readAll(store, kindRequest(kind), std::nullopt);
+        const QString keepText = QString::number(keep);
+        const QString limitText = Log::date(limitDate);
+        const QString countText = QString::number(rows.size());
+        for (qsizetype i = 0; i < static_cast<qsizetype>(rows.size()); ++i) {
+            const PersistentStore::KeyEntry& row = rows.at(i);
+            if (text) {
+                Log::print(QStringLiteral(">> Try delete ") + QString::number(i) + QStringLiteral(" > ") +
+                           keepText + QStringLiteral(" || ") +
+                           Log::date(QDateTime::fromMSecsSinceEpoch(row.key, Qt::UTC)) +
+                           QStringLiteral(" < ") + limitText);
+            }
+            if (i >= keep && row.key < limit) {
+                expired.append(row.id);
+                Log::print((text ? QStringLiteral("Deleting text clipboard nr ")
+                                 : QStringLiteral("Deleting link clipboard nr ")) +
+                           QString::number(i) + QStringLiteral(" from ") + countText);
+            }
+        }
+        return expired;
+    }
+    // The newest `keep` entries stay whatever their age; of the entries after them, those older
+    // than the limit go. Only those are read, from the index.
+    std::optional<PersistentStore::KeyEntry> after;
+    if (keep > 0) {
+        const auto newest = store.fetchKeyPage(kindRequest(kind), std::nullopt, keep, nullptr);
+        if (!newest || static_cast<int>(newest->rows.size()) < keep || newest->exhausted) {
+            return expired;
+        }
+        after = newest->last;
+    }
+    for (const PersistentStore::KeyEntry& row : readAll(store, kindRequest(kind, limitDate), after)) {
+        expired.append(row.id);
+    }
+    return expired;
 }

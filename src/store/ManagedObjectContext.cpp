@@ -142,7 +142,7 @@ QList<ManagedObjectPtr> ManagedObjectContext::executeFetchRequest(const FetchReq
         return {};
     }
     const QList<ManagedObjectPtr> pending = pendingObjects(request.entityName);
-    int deletedHere = 0;
+    int deletedHere = static_cast<int>(m_deletedIDs.value(request.entityName).size());
     for (const ManagedObjectPtr& object : std::as_const(m_deleted)) {
         deletedHere += object->entityName() == request.entityName ? 1 : 0;
     }
@@ -159,6 +159,9 @@ QList<ManagedObjectPtr> ManagedObjectContext::executeFetchRequest(const FetchReq
     QList<ManagedObjectPtr> objects;
     objects.reserve(rows->size());
     for (const PersistentStore::Row& row : *rows) {
+        if (isDeletedByID(request.entityName, row.id)) {
+            continue;
+        }
         ManagedObjectPtr object = objectFromRow(*entity, row.id, row.values);
         if (!object->isDeleted()) {
             objects.append(std::move(object));
@@ -236,6 +239,32 @@ void ManagedObjectContext::deleteObject(const ManagedObjectPtr& object) {
     }
 }
 
+void ManagedObjectContext::deleteObjectsWithIDs(const QString& entityName, const QList<qint64>& objectIDs) {
+    if (!model().entity(entityName)) {
+        return;
+    }
+    for (const qint64 id : objectIDs) {
+        if (ManagedObjectPtr object = registeredObject(entityName, id)) {
+            deleteObject(object);
+        } else if (id >= 0) {
+            m_deletedIDs[entityName].insert(id);
+        }
+    }
+}
+
+bool ManagedObjectContext::isDeletedByID(const QString& entityName, qint64 objectID) const {
+    const auto it = m_deletedIDs.constFind(entityName);
+    return it != m_deletedIDs.constEnd() && it->contains(objectID);
+}
+
+qsizetype ManagedObjectContext::deletedByIDCount() const {
+    qsizetype count = 0;
+    for (const QSet<qint64>& ids : m_deletedIDs) {
+        count += ids.size();
+    }
+    return count;
+}
+
 ManagedObjectPtr ManagedObjectContext::objectWithID(const QString& entityName, qint64 objectID) {
     const QList<ManagedObjectPtr> objects = objectsWithIDs(entityName, {objectID});
     return objects.isEmpty() ? nullptr : objects.first();
@@ -252,7 +281,7 @@ QList<ManagedObjectPtr> ManagedObjectContext::objectsWithIDs(const QString& enti
     for (const qint64 id : objectIDs) {
         if (ManagedObjectPtr object = registeredObject(entityName, id)) {
             found.insert(id, object);
-        } else if (id >= 0) {
+        } else if (id >= 0 && !isDeletedByID(entityName, id)) {
             missing.append(id);
         }
     }
@@ -275,7 +304,7 @@ QList<ManagedObjectPtr> ManagedObjectContext::objectsWithIDs(const QString& enti
 }
 
 bool ManagedObjectContext::hasChanges() const {
-    return !m_inserted.isEmpty() || !m_updated.isEmpty() || !m_deleted.isEmpty();
+    return !m_inserted.isEmpty() || !m_updated.isEmpty() || !m_deleted.isEmpty() || !m_deletedIDs.isEmpty();
 }
 
 void ManagedObjectContext::objectDidChange(ManagedObject* object) {
@@ -322,6 +351,17 @@ bool ManagedObjectContext::save(QString* error) {
             return false;
         }
     }
+    for (auto it = m_deletedIDs.cbegin(); it != m_deletedIDs.cend(); ++it) {
+        const EntityDescription* entity = model().entity(it.key());
+        const bool withLargeData = it.key() == CClipboardItem::entityName();
+        for (const qint64 id : it.value()) {
+            // A large entry's full text goes with it.
+            if ((withLargeData && !m_store->deleteLargeDataOfItem(id, error)) ||
+                !m_store->deleteRow(*entity, id, error)) {
+                return false;
+            }
+        }
+    }
     if (!transaction.commit()) {
         if (error) {
             *error = transaction.error();
@@ -344,15 +384,20 @@ bool ManagedObjectContext::save(QString* error) {
         forget(object);
         changes.deleted[object->entityName()].insert(object->objectID());
     }
+    for (auto it = m_deletedIDs.cbegin(); it != m_deletedIDs.cend(); ++it) {
+        changes.deleted[it.key()].unite(it.value());
+    }
     m_inserted.clear();
     m_updated.clear();
     m_deleted.clear();
+    m_deletedIDs.clear();
     Q_EMIT objectsDidChange(changes);
     m_store->contextDidSave(this, changes);
     return true;
 }
 
 void ManagedObjectContext::rollback() {
+    m_deletedIDs.clear();
     for (const ManagedObjectPtr& object : std::as_const(m_inserted)) {
         forget(object);
         object->setDeleted(true);
@@ -420,5 +465,5 @@ QString ManagedObjectContext::description() const {
     return QStringLiteral("<ManagedObjectContext ") + m_name + QStringLiteral(": ") +
            QString::number(m_inserted.size()) + QStringLiteral(" inserted, ") +
            QString::number(m_updated.size()) + QStringLiteral(" updated, ") +
-           QString::number(m_deleted.size()) + QStringLiteral(" deleted>");
+           QString::number(m_deleted.size() + deletedByIDCount()) + QStringLiteral(" deleted>");
 }

@@ -35,6 +35,9 @@ public:
 
     ManagedObjectPtr insertNewObject(const QString& entityName);
     void deleteObject(const ManagedObjectPtr& object);
+    // Deletes rows without loading them (a cleanup of many rows); written by the next save like
+    // any other deletion. Objects of those rows that this context holds are deleted as usual.
+    void deleteObjectsWithIDs(const QString& entityName, const QList<qint64>& objectIDs);
 
     // The object of that row: the registered one, or loaded from the store; null when the
     // row does not exist (or was deleted in this context).
@@ -88,4 +91,8 @@ private:
     QHash<ManagedObject*, ManagedObjectPtr> m_inserted;
     QHash<ManagedObject*, ManagedObjectPtr> m_updated;
     QHash<ManagedObject*, ManagedObjectPtr> m_deleted;
+    // Rows deleted by ID, never loaded: entity name -> row IDs.
+    QHash<QString, QSet<qint64>> m_deletedIDs;
+    bool isDeletedByID(const QString& entityName, qint64 objectID) const;
+    qsizetype deletedByIDCount() const;
 };

@@ -517,6 +517,23 @@ bool PersistentStore::deleteRow(const EntityDescription& entity, qint64 id, QStr
     return ok;
 }
 
+bool PersistentStore::deleteLargeDataOfItem(qint64 itemID, QString* error) {
+    QSqlQuery* query =
+        cachedQuery(QStringLiteral("DELETE FROM CClipboardLargeData WHERE id = (SELECT id FROM "
+                                   "CClipboardItem WHERE Z_PK = ? AND id IS NOT NULL)"),
+                    error);
+    if (!query) {
+        return false;
+    }
+    query->bindValue(0, itemID);
+    const bool ok = query->exec();
+    if (!ok && error) {
+        *error = errorText(query->lastError());
+    }
+    query->finish();
+    return ok;
+}
+
 void PersistentStore::registerContext(ManagedObjectContext* context) {
     m_contexts.append(context);
 }

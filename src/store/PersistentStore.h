@@ -69,6 +69,8 @@ public:
                                     QString* error);
     bool updateRow(const EntityDescription& entity, qint64 id, const QList<QVariant>& values, QString* error);
     bool deleteRow(const EntityDescription& entity, qint64 id, QString* error);
+    // Deletes the CClipboardLargeData record of the CClipboardItem row `itemID`, if it has one.
+    bool deleteLargeDataOfItem(qint64 itemID, QString* error);
 
     void registerContext(ManagedObjectContext* context);
     void unregisterContext(ManagedObjectContext* context);

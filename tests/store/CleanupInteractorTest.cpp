@@ -1,11 +1,23 @@
 #include "StoreFixture.h"
 
 #include "store/CleanupInteractor.h"
+#include "store/FetchedResultsController.h"
+
+#include <QLoggingCategory>
 
 #include <climits>
 
 class CleanupInteractorTest : public StoreFixture {
 protected:
+    // The per-entry lines are written at debug level: these tests read them.
+    void SetUp() override {
+        StoreFixture::SetUp();
+        QLoggingCategory::setFilterRules(QStringLiteral("zeraz.store.cleanup.debug=true"));
+    }
+    void TearDown() override {
+        QLoggingCategory::setFilterRules(QString());
+        StoreFixture::TearDown();
+    }
     void cleanup(int days, int keep) {
         m_settings.setValue(days, UserPreferences::historyDuration);
         m_settings.setValue(keep, UserPreferences::historyLength);
@@ -95,4 +107,39 @@ TEST_F(CleanupInteractorTest, ExtremeDurationsAreClamped) {
     cleanup(-5, 0); // treated as 0 days: entries after now stay
     EXPECT_TRUE(m_env.logLines().first().contains(QStringLiteral("2024-01-31 17:05:00 +0000")));
     EXPECT_EQ(count(CClipboardItemKind::recent), 1);
+}
+
+TEST_F(CleanupInteractorTest, PerEntryLinesOnlyAtDebugLevelWithTheSameDeletions) {
+    for (int i = 0; i < 10; ++i) {
+        addEntry(QStringLiteral("t%1").arg(i), CClipboardItemKind::recent,
+                 m_now.addDays(-40).addSecs(-i * 60));
+        addEntry(QStringLiteral("u%1").arg(i), CClipboardItemKind::url,
+                 m_now.addDays(-40).addSecs(-i * 60 - 1));
+    }
+    addEntry(QStringLiteral("fresh"), CClipboardItemKind::recent, m_now.addDays(-1));
+    addEntry(QStringLiteral("marked"), CClipboardItemKind::recent, m_now.addDays(-90), true);
+    // The list of the popup follows the deletions.
+    FetchedResultsController list(
+        FetchRequest{CClipboardItem::entityName(),
+                     Predicate::compare(QStringLiteral("markedForDeletion"), Predicate::Op::Equal, false),
+                     {{QStringLiteral("date"), false}},
+                     {}},
+        repo().viewContext());
+    ASSERT_TRUE(list.performFetch());
+    ASSERT_EQ(list.numberOfObjects(), 21);
+
+    QLoggingCategory::setFilterRules(QString());
+    cleanup(30, 4);
+    EXPECT_EQ(m_env.logLines().filter(QStringLiteral(">> Try delete ")).size(), 0);
+    EXPECT_EQ(m_env.logLines().filter(QStringLiteral("Deleting ")).size(), 0);
+    EXPECT_TRUE(m_env.loggedStartingWith(QStringLiteral("Try deleting clipboards older than ")));
+    EXPECT_TRUE(m_env.loggedStartingWith(QStringLiteral("Cache Context save ")));
+    // "fresh" and the three newest old ones of each kind stay; "marked" is not counted or touched.
+    EXPECT_EQ(count(CClipboardItemKind::recent), 4);
+    EXPECT_EQ(count(CClipboardItemKind::url), 4);
+    EXPECT_TRUE(repo().findClipboard(QStringLiteral("t2")));
+    EXPECT_FALSE(repo().findClipboard(QStringLiteral("t3")));
+    EXPECT_EQ(list.numberOfObjects(), 8);
+    openRepository();
+    EXPECT_EQ(rowCount(CClipboardItem::entityName()), 9);
 }
