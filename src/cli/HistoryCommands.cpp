@@ -176,9 +176,9 @@ HistoryCommands::Result<QList<HistoryCommands::Entry>> HistoryCommands::search(c
         const int key = static_cast<int>(*category);
         if (!rows.contains(key)) {
             QHash<qint64, int>& numbering = rows[key];
-            const auto keys =
-                m_repository.persistentContainer()->fetchKeys(categoryRequest(*category), nullptr);
-            for (int row = 0; keys && row < keys->size(); ++row) {
+            const auto keys = m_repository.persistentContainer()->fetchAllKeys(categoryRequest(*category),
+                                                                               std::nullopt, nullptr);
+            for (int row = 0; keys && row < static_cast<int>(keys->size()); ++row) {
                 numbering.insert(keys->at(row).id, row + 1);
             }
         }

@@ -411,7 +411,7 @@ void ClipboardsViewController::appendRows(int count) {
         return;
     }
     m_tableView->appendRows(count);
-    if (!m_unlockView) {
+    if (unlockView() == nullptr) {
         noItemsTextField()->hide();
     }
 }

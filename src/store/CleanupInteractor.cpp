@@ -14,8 +14,6 @@ namespace {
 // when this category's debug level is on, e.g. QT_LOGGING_RULES="zeraz.store.cleanup.debug=true".
 Q_LOGGING_CATEGORY(lcCleanup, "zeraz.store.cleanup", QtInfoMsg)
 
-constexpr int pageSize = 65536;
-
 FetchRequest kindRequest(CClipboardItemKind kind, std::optional<QDateTime> olderThan = {}) {
     QList<Predicate> conditions{
         Predicate::compare(QStringLiteral("kind"), Predicate::Op::Equal, clipboardItemKindRaw(kind)),
@@ -27,21 +25,11 @@ FetchRequest kindRequest(CClipboardItemKind kind, std::optional<QDateTime> older
         CClipboardItem::entityName(), Predicate::andAll(conditions), {{QStringLiteral("date"), false}}, {}};
 }
 
-// Every row of the request after `after`, in its order.
+// Every row of the request after `after`, in its order; a failing query deletes nothing
+// more of this kind.
 std::vector<PersistentStore::KeyEntry> readAll(PersistentStore& store, const FetchRequest& request,
                                                std::optional<PersistentStore::KeyEntry> after) {
-    std::vector<PersistentStore::KeyEntry> rows;
-    for (;;) {
-        const auto page = store.fetchKeyPage(request, after, pageSize, nullptr);
-        if (!page) {
-            return rows; // a failing query deletes nothing more of this kind
-        }
-        rows.insert(rows.end(), page->rows.begin(), page->rows.end());
-        if (page->exhausted || !page->last) {
-            return rows;
-        }
-        after = page->last;
-    }
+    return store.fetchAllKeys(request, after, nullptr).value_or(std::vector<PersistentStore::KeyEntry>());
 }
 } // namespace
 

@@ -55,6 +55,9 @@ public:
     static bool supportsKeyPages(const ObjectModel& model, const FetchRequest& request);
     std::optional<KeyPage> fetchKeyPage(const FetchRequest& request, const std::optional<KeyEntry>& after,
                                         int scanLimit, QString* error);
+    // Every row of the request after `after`, page by page; none on a store error.
+    std::optional<std::vector<KeyEntry>> fetchAllKeys(const FetchRequest& request,
+                                                      std::optional<KeyEntry> after, QString* error);
     // The whole list at once through the search index, when the request has a text condition
     // the index serves and it narrows the rows to at most `maxCandidates`; otherwise none
     // (without an error), and the list is read page by page.

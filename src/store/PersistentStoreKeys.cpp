@@ -155,6 +155,23 @@ std::optional<PersistentStore::KeyPage> PersistentStore::fetchKeyPage(const Fetc
 }
 
 std::optional<std::vector<PersistentStore::KeyEntry>>
+PersistentStore::fetchAllKeys(const FetchRequest& request, std::optional<KeyEntry> after, QString* error) {
+    constexpr int pageSize = 65536;
+    std::vector<KeyEntry> rows;
+    for (;;) {
+        const auto page = fetchKeyPage(request, after, pageSize, error);
+        if (!page) {
+            return std::nullopt;
+        }
+        rows.insert(rows.end(), page->rows.begin(), page->rows.end());
+        if (page->exhausted || !page->last) {
+            return rows;
+        }
+        after = page->last;
+    }
+}
+
+std::optional<std::vector<PersistentStore::KeyEntry>>
 PersistentStore::fetchKeysThroughSearchIndex(const FetchRequest& request, int maxCandidates, QString* error) {
     const EntityDescription* entity = m_model.entity(request.entityName);
     if (!entity || !supportsKeyPages(m_model, request)) {
