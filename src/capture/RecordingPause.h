@@ -4,9 +4,9 @@
 
 #include <QObject>
 
-// Whether copies are recorded at all. Paused, no copy detector runs and nothing is read from
-// the clipboard; the state is kept in the app status, so a pause lasts across restarts until
-// it is resumed. Whoever owns the detector follows `pausedChanged`.
+// Whether copies are recorded at all. Paused, no copy detector runs, so no copy reaches the
+// intake; the state is kept in the app status, so a pause lasts across restarts until it is
+// resumed. Whoever owns the detectors follows `pausedChanged`.
 class RecordingPause final : public QObject {
     Q_OBJECT
 public:

@@ -145,7 +145,7 @@ int CliClient::call(const QString& method, const QVariantList& arguments, QDBusM
     // Only a zeraz the user started answers; the bus never starts one.
     message.setAutoStartService(false);
     message.setArguments(arguments);
-    *reply = m_bus.call(message, QDBus::Block, callTimeoutMs);
+    *reply = CommandBus::call(m_bus, message, callTimeoutMs);
     if (reply->type() != QDBusMessage::ErrorMessage) {
         return Done;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QString>
 
 // Where the running zeraz answers the command line on the session bus. The service is the
@@ -14,4 +16,7 @@ inline constexpr const char* invalidArgumentError = "io.github.zeraz.Error.Inval
 inline constexpr const char* noSuchEntryError = "io.github.zeraz.Error.NoSuchEntry";
 inline constexpr const char* invalidTextError = "io.github.zeraz.Error.InvalidText";
 inline constexpr const char* unavailableError = "io.github.zeraz.Error.Unavailable";
+// Sends `message` and waits for the answer. A zeraz that has just started owns its name a
+// moment before it answers at its path: that is waited out, for up to `startupMs`.
+QDBusMessage call(QDBusConnection& bus, const QDBusMessage& message, int timeoutMs, int startupMs = 5000);
 } // namespace CommandBus

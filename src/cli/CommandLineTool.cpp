@@ -85,5 +85,6 @@ bool CommandLineTool::showRunningApplication() {
         QDBusMessage::createMethodCall(CommandBus::service(), QString::fromLatin1(CommandBus::path),
                                        QString::fromLatin1(CommandBus::interface), QStringLiteral("Show"));
     message.setAutoStartService(false);
-    return QDBusConnection::sessionBus().call(message).type() == QDBusMessage::ReplyMessage;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return CommandBus::call(bus, message, -1).type() == QDBusMessage::ReplyMessage;
 }

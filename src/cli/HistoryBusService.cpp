@@ -164,7 +164,9 @@ QVariantMap HistoryBusService::toMap(const HistoryCommands::Entry& entry) {
     QVariantMap map;
     map.insert(QStringLiteral("index"), entry.index);
     map.insert(QStringLiteral("category"), HistoryCommands::categoryName(entry.category));
-    map.insert(QStringLiteral("date"), entry.date.toLocalTime().toString(Qt::ISODate));
+    // Local time with its offset from UTC ("Z" at UTC), so that the date is complete.
+    const QDateTime local = entry.date.toLocalTime();
+    map.insert(QStringLiteral("date"), local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate));
     map.insert(entry.isPreview ? QStringLiteral("preview") : QStringLiteral("text"), entry.text);
     map.insert(QStringLiteral("length"), entry.length);
     return map;

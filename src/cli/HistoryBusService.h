@@ -20,6 +20,48 @@ class RecordingPause;
 class HistoryBusService final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "io.github.zeraz")
+    // What introspection shows, with names for the results.
+    Q_CLASSINFO("D-Bus Introspection", "  <interface name=\"io.github.zeraz\">\n"
+                                       "    <method name=\"Show\"/>\n"
+                                       "    <method name=\"Hide\"/>\n"
+                                       "    <method name=\"Toggle\"/>\n"
+                                       "    <method name=\"List\">\n"
+                                       "      <arg name=\"category\" type=\"s\" direction=\"in\"/>\n"
+                                       "      <arg name=\"limit\" type=\"i\" direction=\"in\"/>\n"
+                                       "      <arg name=\"entries\" type=\"aa{sv}\" direction=\"out\"/>\n"
+                                       "    </method>\n"
+                                       "    <method name=\"Get\">\n"
+                                       "      <arg name=\"category\" type=\"s\" direction=\"in\"/>\n"
+                                       "      <arg name=\"index\" type=\"i\" direction=\"in\"/>\n"
+                                       "      <arg name=\"entry\" type=\"a{sv}\" direction=\"out\"/>\n"
+                                       "    </method>\n"
+                                       "    <method name=\"Search\">\n"
+                                       "      <arg name=\"text\" type=\"s\" direction=\"in\"/>\n"
+                                       "      <arg name=\"limit\" type=\"i\" direction=\"in\"/>\n"
+                                       "      <arg name=\"entries\" type=\"aa{sv}\" direction=\"out\"/>\n"
+                                       "    </method>\n"
+                                       "    <method name=\"Add\">\n"
+                                       "      <arg name=\"text\" type=\"s\" direction=\"in\"/>\n"
+                                       "    </method>\n"
+                                       "    <method name=\"Copy\">\n"
+                                       "      <arg name=\"category\" type=\"s\" direction=\"in\"/>\n"
+                                       "      <arg name=\"index\" type=\"i\" direction=\"in\"/>\n"
+                                       "    </method>\n"
+                                       "    <method name=\"Delete\">\n"
+                                       "      <arg name=\"category\" type=\"s\" direction=\"in\"/>\n"
+                                       "      <arg name=\"index\" type=\"i\" direction=\"in\"/>\n"
+                                       "    </method>\n"
+                                       "    <method name=\"Count\">\n"
+                                       "      <arg name=\"category\" type=\"s\" direction=\"in\"/>\n"
+                                       "      <arg name=\"count\" type=\"i\" direction=\"out\"/>\n"
+                                       "    </method>\n"
+                                       "    <method name=\"Pause\"/>\n"
+                                       "    <method name=\"Resume\"/>\n"
+                                       "    <signal name=\"PausedChanged\">\n"
+                                       "      <arg name=\"paused\" type=\"b\"/>\n"
+                                       "    </signal>\n"
+                                       "    <property name=\"Paused\" type=\"b\" access=\"read\"/>\n"
+                                       "  </interface>\n")
     Q_PROPERTY(bool Paused READ isPaused)
 public:
     HistoryBusService(HistoryCommands& commands, RecordingPause& pause, QObject* parent = nullptr);

@@ -60,10 +60,11 @@ QIcon Icons::tinted(const QString& name, const QColor& normal, const QColor& act
     return icon;
 }
 
-QIcon Icons::statusBarIcon() {
+QIcon Icons::statusBarIcon(bool paused) {
+    const QString name = paused ? QStringLiteral("StatusBarIconPaused") : QStringLiteral("StatusBarIcon");
     QIcon icon;
     for (const int side : {16, 22, 24, 32, 48, 64}) {
-        icon.addPixmap(pixmap(QStringLiteral("StatusBarIcon"), QSize(side, side), 1.0));
+        icon.addPixmap(pixmap(name, QSize(side, side), 1.0));
     }
     return icon;
 }

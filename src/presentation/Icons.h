@@ -21,6 +21,7 @@ public:
     static QPixmap pixmap(const QString& path, const QSize& size, qreal devicePixelRatio,
                           const QColor& color = QColor());
 
-    // The tray icon ("StatusBarIcon"), in full colour.
-    static QIcon statusBarIcon();
+    // The tray icon ("StatusBarIcon"), in full colour; grey with a pause sign
+    // ("StatusBarIconPaused") while recording is paused.
+    static QIcon statusBarIcon(bool paused = false);
 };

@@ -53,6 +53,40 @@ public:
         return labels;
     }
 
+    // The title of the first registered item's tool tip (empty while none).
+    QString toolTipTitle() const {
+        if (m_items.isEmpty()) {
+            return {};
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            m_items.first(), QStringLiteral("/StatusNotifierItem"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        call << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("ToolTip");
+        const QDBusMessage reply = m_bus.call(call, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            return {};
+        }
+        // (icon name, icon pixmaps, title, text)
+        const QDBusArgument toolTip =
+            qvariant_cast<QDBusArgument>(qvariant_cast<QDBusVariant>(reply.arguments().first()).variant());
+        QString iconName;
+        QString title;
+        toolTip.beginStructure();
+        toolTip >> iconName;
+        toolTip.beginArray();
+        while (!toolTip.atEnd()) {
+            int width = 0;
+            int height = 0;
+            QByteArray pixels;
+            toolTip.beginStructure();
+            toolTip >> width >> height >> pixels;
+            toolTip.endStructure();
+        }
+        toolTip.endArray();
+        toolTip >> title;
+        return title;
+    }
+
 public Q_SLOTS:
     void RegisterStatusNotifierItem(const QString& service) {
         if (!m_items.contains(service)) {
