@@ -1,39 +1,81 @@
 #pragma once
 
 #include "platform/Pasteboard.h"
+#include "platform/x11/X11SelectionAtoms.h"
 
-#include <QObject>
+#include <QAbstractNativeEventFilter>
+#include <QTimer>
 
-class QClipboard;
+#include <xcb/xcb.h>
 
-// The X11 CLIPBOARD selection through QClipboard.
+#include <memory>
+
+class X11SelectionReader;
+
+// An X11 selection, CLIPBOARD or PRIMARY (the mouse selection), read without ever waiting
+// for its owner.
 //
-// Reading the clipboard means asking its owner for the data across the X connection,
-// and copy detection polls it every second. So the contents are fetched once after each
-// change of selection owner (QClipboard::dataChanged) and served from a cache until the
-// next change: an idle poll costs nothing on the wire.
-class X11Pasteboard final : public QObject, public Pasteboard {
+// XFixes tells when the selection changes owner; the new owner's contents are then read
+// at once, through events on Qt's own X connection (X11SelectionReader), at most 2 s and
+// a size limit per read, and kept until the next change: an idle poll costs nothing on the
+// wire, and an owner that never answers costs nothing but that read.
+//
+// The mouse selection changes with every character while the user drags across a text:
+// it is read only once it has settled (no change for a moment and no mouse button held).
+//
+// Writing goes through QClipboard, which serves the contents to other programs.
+class X11Pasteboard final : public Pasteboard, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
-    explicit X11Pasteboard(QObject* parent = nullptr);
+    enum class Selection { Clipboard, Mouse };
 
-    std::optional<QString> plainText() override;
-    std::optional<QString> rtfText() override;
-    bool isConcealed() override;
+    // Answers to one read are awaited this long in total.
+    static constexpr int readDeadlineMs = 2000;
+    // Contents larger than this (in bytes) are not read.
+    static constexpr qint64 defaultSizeLimit = 10 * 1024 * 1024;
+
+    explicit X11Pasteboard(Selection selection = Selection::Clipboard, QObject* parent = nullptr);
+    ~X11Pasteboard() override;
+
+    std::optional<QString> plainText() override { return m_text; }
+    std::optional<QString> rtfText() override { return m_rtf; }
+    bool isConcealed() override { return m_concealed; }
+    QStringList ownerApplication() override { return m_owner; }
+    bool isReading() const override;
     void clearContents() override;
     void setPlainText(const QString& text, bool concealed = false) override;
 
-    // How often the contents were actually fetched from the clipboard (for measurements).
+    void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
+    // How often the contents were read from another program (for measurements).
     quint64 fetchCount() const { return m_fetchCount; }
 
-private:
-    void invalidate();
-    void fetchIfNeeded();
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
-    QClipboard* m_clipboard;
-    bool m_valid = false;
+private:
+    void ownerChanged();
+    void readWhenSettled();
+    void readCurrentOwner();
+    void readFinished();
+    void setContents(std::optional<QString> text, std::optional<QString> rtf, bool concealed,
+                     QStringList owner);
+    bool isOwnWindow(xcb_window_t window) const;
+
+    Selection m_selection;
+    xcb_connection_t* m_connection = nullptr;
+    X11SelectionAtoms m_atoms;
+    xcb_atom_t m_selectionAtom = XCB_ATOM_NONE;
+    // Receives the owner-change notifications.
+    xcb_window_t m_window = XCB_NONE;
+    uint8_t m_xfixesEvent = 0;
+    qint64 m_sizeLimit = defaultSizeLimit;
+    std::unique_ptr<X11SelectionReader> m_reader;
+    QStringList m_readingOwner;
+    // Mouse selection only: waits for the selection to settle.
+    QTimer m_settle;
+
     std::optional<QString> m_text;
     std::optional<QString> m_rtf;
     bool m_concealed = false;
+    QStringList m_owner;
     quint64 m_fetchCount = 0;
 };
