@@ -3,6 +3,7 @@
 #include "capture/ClipboardIntake.h"
 #include "capture/CopyProtocol.h"
 #include "capture/EventCopy.h"
+#include "capture/SelectionCopy.h"
 #include "capture/TimerCopy.h"
 #include "config/BuildConfig.h"
 #include "platform/AccessibilityTrust.h"
@@ -53,17 +54,13 @@ void AppDelegate::applicationDidFinishLaunching() {
         connect(events, &SessionEvents::screensDidWake, this, &AppDelegate::receiveWakeNotification,
                 Qt::UniqueConnection);
     }
+    // Before the detector starts, which would otherwise take what is on the clipboard for
+    // a new copy.
+    seedLastString();
     setupCopy();
 
     cleanupIfNeeded();
     setupPaste();
-
-    // What is on the clipboard at launch is not a new copy.
-    if (!m_lastString) {
-        if (Pasteboard* pasteboard = Pasteboard::general()) {
-            m_lastString = pasteboard->plainText();
-        }
-    }
 
     const QString version = appVersion();
     if (m_appDefaults.getBool(AppStatus::isFirstLaunch, version)) {
@@ -73,6 +70,28 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
 
     setupCloud();
+}
+
+// What is on the clipboard at launch is not a new copy. The clipboard may still be reading
+// it from its owner: it becomes lastString as soon as it arrives, ahead of the detector,
+// whose connection is made after this one.
+void AppDelegate::seedLastString() {
+    Pasteboard* pasteboard = Pasteboard::general();
+    if (m_lastString || pasteboard == nullptr) {
+        return;
+    }
+    if (!pasteboard->isReading()) {
+        m_lastString = pasteboard->plainText();
+        return;
+    }
+    connect(
+        pasteboard, &Pasteboard::contentsChanged, this,
+        [this, pasteboard] {
+            if (!m_lastString) {
+                m_lastString = pasteboard->plainText();
+            }
+        },
+        Qt::SingleShotConnection);
 }
 
 void AppDelegate::receiveSleepNotification() {
@@ -87,11 +106,8 @@ void AppDelegate::setupCopy() {
     stopCopy();
     // 1 watches the copy keystroke, 0 polls; anything else is not a method and polls too.
     const int copyMethod = m_settings.getInt(UserPreferences::copyMethod);
-    if (m_connectAnnouncements && Pasteboard::general() != nullptr) {
-        std::shared_ptr<SelectionCopy> selectionCopy =
-            makeDetector<SelectionCopy>(*Pasteboard::general(), [this] { return m_lastString; });
-        m_connectAnnouncements(selectionCopy.get());
-        m_copy = selectionCopy;
+    if (m_copyFromAnnouncements && Pasteboard::general() != nullptr) {
+        m_copy = makeDetector<SelectionCopy>(*Pasteboard::general(), [this] { return m_lastString; });
     } else if (AccessibilityTrust::isTrusted() && copyMethod == kCopyMethodKeyEvents) {
         m_copy = makeDetector<EventCopy>();
     } else {
@@ -109,6 +125,46 @@ void AppDelegate::setupCopy() {
             weakSelf->clipboardDidChange();
         }
     });
+    setupMouseSelectionCopy();
+}
+
+// Besides the copy detector: the mouse selection, when the user asked for it. It is only
+// watched while that is on, since it changes with every selection made anywhere.
+void AppDelegate::setupMouseSelectionCopy() {
+    if (!m_settings.getBool(UserPreferences::recordMouseSelection) || !m_mouseSelectionFactory) {
+        m_mouseSelection.reset();
+        return;
+    }
+    if (!m_mouseSelection) {
+        m_mouseSelection = m_mouseSelectionFactory();
+        if (!m_mouseSelection) {
+            return;
+        }
+        // What is selected when recording starts is not new: the detector starts once that
+        // has been read.
+        if (m_mouseSelection->isReading()) {
+            connect(m_mouseSelection.get(), &Pasteboard::contentsChanged, this,
+                    &AppDelegate::startMouseSelectionCopy, Qt::SingleShotConnection);
+            return;
+        }
+    }
+    startMouseSelectionCopy();
+}
+
+void AppDelegate::startMouseSelectionCopy() {
+    if (!m_copy || !m_mouseSelection) {
+        return; // stopped meanwhile
+    }
+    if (m_mouseSelectionCopy) {
+        m_mouseSelectionCopy->stop();
+    }
+    m_mouseSelectionCopy = makeDetector<SelectionCopy>(*m_mouseSelection, [this] { return m_lastString; });
+    const QPointer<AppDelegate> weakSelf(this);
+    m_mouseSelectionCopy->setOnCopy([weakSelf] {
+        if (weakSelf) {
+            weakSelf->mouseSelectionDidChange();
+        }
+    });
 }
 
 void AppDelegate::stopCopy() {
@@ -116,14 +172,30 @@ void AppDelegate::stopCopy() {
         m_copy->stop();
     }
     m_copy.reset();
+    if (m_mouseSelectionCopy) {
+        m_mouseSelectionCopy->stop();
+    }
+    m_mouseSelectionCopy.reset();
 }
 
 void AppDelegate::clipboardDidChange() {
-    ClipboardIntake intake(Pasteboard::general(), &CoreDataRepository::shared(),
+    runIntake(Pasteboard::general());
+}
+
+void AppDelegate::mouseSelectionDidChange() {
+    runIntake(m_mouseSelection.get());
+}
+
+void AppDelegate::runIntake(Pasteboard* pasteboard) {
+    if (pasteboard == nullptr) {
+        return;
+    }
+    ClipboardIntake intake(pasteboard, &CoreDataRepository::shared(),
                            {[this] { return m_lastString; },
                             [this](const std::optional<QString>& text) {
                                 m_lastString = text;
                             }});
+    intake.setIgnoredApplications(m_settings.getStringList(UserPreferences::ignoredApplications));
     intake.clipboardDidChange();
 }
 

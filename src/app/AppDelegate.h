@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/AppShell.h"
-#include "capture/SelectionCopy.h"
 #include "platform/GlobalEventMonitor.h"
 #include "preferences/VLPreferences.h"
 
@@ -22,6 +21,7 @@ class CopyProtocol;
 class Key;
 class Keyboard;
 class PasteProtocol;
+class Pasteboard;
 class QMenu;
 class QSystemTrayIcon;
 class SettingsWindowController;
@@ -67,11 +67,8 @@ public:
     // Wayland sessions (set by main before start-up). Where the clipboard announces each
     // copy itself (data-control), copies are detected from those announcements: no polling,
     // and no keystroke watching, which Wayland does not allow.
-    template <class Announcer>
-    void setClipboardAnnouncements(Announcer* announcer, void (Announcer::*changed)()) {
-        m_connectAnnouncements = [announcer, changed](SelectionCopy* detector) {
-            QObject::connect(announcer, changed, detector, &SelectionCopy::selectionChanged);
-        };
+    void setCopyFromClipboardAnnouncements(bool fromAnnouncements) {
+        m_copyFromAnnouncements = fromAnnouncements;
     }
     // Where applications cannot grab keys, the show-history shortcut goes through the
     // desktop's global shortcuts.
@@ -86,8 +83,17 @@ public:
     // Capture.
     void stopCopy();
     void clipboardDidChange();
+    void mouseSelectionDidChange();
+    // Makes the mouse selection when recording it is switched on (the platform's; none
+    // leaves it unrecorded).
+    void setMouseSelectionFactory(std::function<std::unique_ptr<Pasteboard>()> factory) {
+        m_mouseSelectionFactory = std::move(factory);
+    }
+    Pasteboard* mouseSelection() const { return m_mouseSelection.get(); }
+    CopyProtocol* mouseSelectionCopy() const { return m_mouseSelectionCopy.get(); }
 
     // Start-up steps.
+    void seedLastString();
     void stopLauncher();
     void setupCloud();
 
@@ -147,11 +153,19 @@ private:
     std::optional<GlobalMonitorToken> m_rightMouseDownEvent;
     bool m_isProtected = true;
 
+    // The mouse selection and its detector, while recording it is switched on.
+    std::function<std::unique_ptr<Pasteboard>()> m_mouseSelectionFactory;
+    std::unique_ptr<Pasteboard> m_mouseSelection;
+    std::shared_ptr<CopyProtocol> m_mouseSelectionCopy;
+    void setupMouseSelectionCopy();
+    void startMouseSelectionCopy();
+    void runIntake(Pasteboard* pasteboard);
+
     // The tray menu (built by setupStatusItem).
     std::shared_ptr<QMenu> m_menu;
 
-    // Wayland sessions (see setClipboardAnnouncements and the two after it).
-    std::function<void(SelectionCopy*)> m_connectAnnouncements;
+    // Wayland sessions (see setCopyFromClipboardAnnouncements and the two after it).
+    bool m_copyFromAnnouncements = false;
     GlobalShortcuts* m_globalShortcuts = nullptr;
     bool m_dismissPopupOnDeactivation = false;
     QString m_sessionNote;

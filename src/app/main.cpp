@@ -191,11 +191,14 @@ int main(int argc, char** argv) {
         AppDelegate delegate;
         delegate.setSessionNote(platform.note);
         if (waylandPasteboard != nullptr) {
-            delegate.setClipboardAnnouncements(waylandPasteboard.get(), &WaylandPasteboard::contentsChanged);
+            delegate.setCopyFromClipboardAnnouncements(true);
         }
         if (onWayland) {
             delegate.setGlobalShortcuts(globalShortcuts.get());
             delegate.setDismissPopupOnDeactivation(true);
+        } else {
+            delegate.setMouseSelectionFactory(
+                [] { return std::make_unique<X11Pasteboard>(X11Pasteboard::Selection::Mouse); });
         }
         QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
         if (request.showPopupAtStart) {

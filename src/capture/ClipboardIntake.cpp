@@ -49,6 +49,10 @@ void ClipboardIntake::clipboardDidChange() {
         Log::print(QStringLiteral("Clipboard marked as secret by a password manager: not recorded"));
         return;
     }
+    if (isFromIgnoredApplication(pasteboard->ownerApplication())) {
+        Log::print(QStringLiteral("Clipboard copied from an ignored application: not recorded"));
+        return;
+    }
 
     CoreDataRepository& repository = m_repository != nullptr ? *m_repository : CoreDataRepository::shared();
     if (const CClipboardItemPtr existing = repository.findClipboard(*text)) {
@@ -57,4 +61,13 @@ void ClipboardIntake::clipboardDidChange() {
         return;
     }
     repository.saveClipboard(*pasteboard, CClipboardItemKind::recent);
+}
+
+bool ClipboardIntake::isFromIgnoredApplication(const QStringList& owner) const {
+    for (const QString& name : owner) {
+        if (m_ignoredApplications.contains(name, Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
 }

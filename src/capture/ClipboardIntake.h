@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -10,8 +11,9 @@ class Pasteboard;
 
 // Turns the text on the clipboard into a history entry when the copy detector reports a
 // copy: ignores what is absent, empty, already taken in or marked secret by a password
-// manager; refreshes the date of an entry that holds the same text; otherwise creates a
-// new entry (recent, or url when the text holds a link; large texts split off).
+// manager or copied from an application the user excluded; refreshes the date of an entry
+// that holds the same text; otherwise creates a new entry (recent, or url when the text
+// holds a link; large texts split off).
 class ClipboardIntake final {
 public:
     struct LastString {
@@ -25,8 +27,15 @@ public:
 
     void clipboardDidChange();
 
+    // Applications whose copies are not taken in, by any of the names the clipboard gives
+    // for its owner (compared without regard to case).
+    void setIgnoredApplications(const QStringList& names) { m_ignoredApplications = names; }
+
 private:
     Pasteboard* m_pasteboard;
     CoreDataRepository* m_repository;
+    bool isFromIgnoredApplication(const QStringList& owner) const;
+
     LastString m_lastString;
+    QStringList m_ignoredApplications;
 };

@@ -1,9 +1,18 @@
 #include "capture/EventCopy.h"
 
-#include <QPointer>
+#include "platform/Pasteboard.h"
 
-EventCopy::EventCopy(GlobalEventMonitor* monitor, QObject* parent)
-    : QObject(parent), m_monitor(monitor != nullptr ? monitor : GlobalEventMonitor::shared()) {
+namespace {
+// How long after a copy keystroke new clipboard contents still count as its result.
+constexpr qint64 kCopyResultWindowMs = 1000;
+} // namespace
+
+EventCopy::EventCopy(GlobalEventMonitor* monitor, Pasteboard* pasteboard, QObject* parent)
+    : QObject(parent), m_monitor(monitor != nullptr ? monitor : GlobalEventMonitor::shared()),
+      m_pasteboard(pasteboard != nullptr ? pasteboard : Pasteboard::general()) {
+    if (m_pasteboard) {
+        connect(m_pasteboard, &Pasteboard::contentsChanged, this, &EventCopy::handleContentsChanged);
+    }
     if (m_monitor == nullptr) {
         return;
     }
@@ -24,6 +33,10 @@ EventCopy::EventCopy(GlobalEventMonitor* monitor, QObject* parent)
 // Removes each monitor that was installed, also when the platform refused the other one:
 // a monitor left behind would keep the system-wide key feed open for nothing.
 void EventCopy::stop() {
+    m_sinceCopyKey.invalidate();
+    if (m_pasteboard) {
+        disconnect(m_pasteboard, nullptr, this, nullptr);
+    }
     if (m_monitor == nullptr) {
         return;
     }
@@ -45,8 +58,17 @@ void EventCopy::handleKeyUp(const GlobalEvent& event) {
     if (m_cmdKeyIsDown) {
         const QString& characters = event.charactersIgnoringModifiers;
         if (characters == QLatin1String("c") || characters == QLatin1String("x")) {
+            m_sinceCopyKey.start();
             notifyCopy();
         }
     }
     m_cmdKeyIsDown = false;
+}
+
+void EventCopy::handleContentsChanged() {
+    if (!m_sinceCopyKey.isValid() || m_sinceCopyKey.hasExpired(kCopyResultWindowMs)) {
+        return;
+    }
+    m_sinceCopyKey.invalidate();
+    notifyCopy();
 }

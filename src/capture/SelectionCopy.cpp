@@ -4,13 +4,22 @@
 #include "store/Utils.h"
 
 SelectionCopy::SelectionCopy(Pasteboard& pasteboard, LastStringSource lastString, QObject* parent)
-    : QObject(parent), m_pasteboard(pasteboard), m_lastString(std::move(lastString)) {}
+    : QObject(parent), m_pasteboard(&pasteboard), m_lastString(std::move(lastString)) {
+    connect(&pasteboard, &Pasteboard::contentsChanged, this, &SelectionCopy::selectionChanged);
+}
+
+void SelectionCopy::stop() {
+    m_stopped = true;
+    if (m_pasteboard) {
+        disconnect(m_pasteboard, nullptr, this, nullptr);
+    }
+}
 
 void SelectionCopy::selectionChanged() {
-    if (m_stopped) {
+    if (m_stopped || !m_pasteboard) {
         return;
     }
-    const std::optional<QString> text = m_pasteboard.plainText();
+    const std::optional<QString> text = m_pasteboard->plainText();
     if (!text || text->isEmpty()) {
         return;
     }

@@ -7,11 +7,15 @@
 #include <QTimer>
 
 TimerCopy::TimerCopy(Pasteboard* pasteboard, LastStringSource lastString, QObject* parent)
-    : QObject(parent), m_pasteboard(pasteboard), m_lastString(std::move(lastString)) {
+    : QObject(parent), m_pasteboard(pasteboard != nullptr ? pasteboard : Pasteboard::general()),
+      m_lastString(std::move(lastString)) {
     if (!m_lastString) {
         m_lastString = [] {
             return AppShell::shared() ? AppShell::shared()->lastString() : std::nullopt;
         };
+    }
+    if (m_pasteboard != nullptr) {
+        connect(m_pasteboard, &Pasteboard::contentsChanged, this, &TimerCopy::timerReadyWithTimer);
     }
 }
 
@@ -32,13 +36,12 @@ void TimerCopy::stop() {
 
 void TimerCopy::timerReadyWithTimer() {
     if (!m_timer) {
-        return; // a tick that was already queued when the detector stopped
+        return; // stopped (a tick may still have been queued)
     }
-    Pasteboard* pasteboard = m_pasteboard != nullptr ? m_pasteboard : Pasteboard::general();
-    if (pasteboard == nullptr) {
+    if (m_pasteboard == nullptr) {
         return;
     }
-    const std::optional<QString> text = pasteboard->plainText();
+    const std::optional<QString> text = m_pasteboard->plainText();
     if (!text) {
         return;
     }

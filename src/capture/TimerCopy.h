@@ -15,12 +15,16 @@ class Pasteboard;
 // Polls the clipboard on each tick of a repeating timer and reports a copy when it holds
 // a non-empty text that differs from the last text taken in. The owner schedules the
 // timer (1.0 s), connects it to timerReadyWithTimer and hands it over with setTimer.
+//
+// The same check also runs at once whenever the clipboard has read new contents of
+// another program, so that a copy is taken in without waiting for the next tick.
 class TimerCopy final : public QObject, public CopyProtocol {
     Q_OBJECT
 public:
     using LastStringSource = std::function<std::optional<QString>()>;
 
-    // Defaults: the general pasteboard and the application object's lastString.
+    // Defaults: the general pasteboard and the application object's lastString. The
+    // pasteboard must outlive the detector.
     explicit TimerCopy(Pasteboard* pasteboard = nullptr, LastStringSource lastString = {},
                        QObject* parent = nullptr);
 
@@ -37,7 +41,7 @@ private:
     bool isKnownEquivalent(const QString& lastString, const QString& text);
 
     QPointer<QTimer> m_timer;
-    Pasteboard* m_pasteboard;
+    QPointer<Pasteboard> m_pasteboard;
     LastStringSource m_lastString;
     QString m_equivalentLast;
     QString m_equivalentText;

@@ -1,12 +1,13 @@
 #include "preferences/PreferenceKeys.h"
 
-#include <array>
+#include <QStringList>
 
+#include <array>
 
 namespace {
 
-const std::array<PreferenceKeyInfo, 11>& userPreferenceTable() {
-    static const std::array<PreferenceKeyInfo, 11> table = {{
+const std::array<PreferenceKeyInfo, 13>& userPreferenceTable() {
+    static const std::array<PreferenceKeyInfo, 13> table = {{
         {"launchAtStartup", PreferenceType::Boolean, false},
         {"animate", PreferenceType::Boolean, false},
         {"historyDuration", PreferenceType::Integer, 7},
@@ -18,6 +19,8 @@ const std::array<PreferenceKeyInfo, 11>& userPreferenceTable() {
         {"pasteModifierKey", PreferenceType::Integer, 524288},
         {"pasteKey", PreferenceType::Integer, 9},
         {"icloud", PreferenceType::Boolean, true},
+        {"recordMouseSelection", PreferenceType::Boolean, false},
+        {"ignoredApplications", PreferenceType::StringList, QStringList()},
     }};
     return table;
 }

@@ -18,6 +18,10 @@ enum class UserPreferences {
     pasteModifierKey,
     pasteKey,
     icloud,
+    // Also take in the mouse selection (PRIMARY on X11), once it has settled.
+    recordMouseSelection,
+    // Applications whose copies are not taken in, by their window class (e.g. "keepassxc").
+    ignoredApplications,
 };
 
 // What the application remembers for itself.
@@ -32,7 +36,7 @@ enum class AppStatus {
     recordingPaused,
 };
 
-enum class PreferenceType { Boolean, Integer, Date, Number };
+enum class PreferenceType { Boolean, Integer, Date, Number, StringList };
 
 // One row of a key table: raw value (the text the key is stored under), stored type and
 // default. A Date key has no fixed default: it reads as "now".

@@ -70,7 +70,8 @@ int PreferenceReader::truncateThroughFloat(double value) {
     return static_cast<int>(std::trunc(narrowed));
 }
 
-bool PreferenceReader::readBool(UserDefaults& defaults, const QString& fullKey, const PreferenceKeyInfo& info) {
+bool PreferenceReader::readBool(UserDefaults& defaults, const QString& fullKey,
+                                const PreferenceKeyInfo& info) {
     const QVariant stored = defaults.object(fullKey);
     if (!stored.isValid()) {
         return info.defaultValue.toBool();
@@ -94,7 +95,8 @@ int PreferenceReader::readInt(UserDefaults& defaults, const QString& fullKey, co
     return info.defaultValue.toInt();
 }
 
-double PreferenceReader::readNumber(UserDefaults& defaults, const QString& fullKey, const PreferenceKeyInfo& info) {
+double PreferenceReader::readNumber(UserDefaults& defaults, const QString& fullKey,
+                                    const PreferenceKeyInfo& info) {
     const QVariant stored = defaults.object(fullKey);
     if (!stored.isValid()) {
         return info.defaultValue.toDouble();
@@ -106,7 +108,33 @@ double PreferenceReader::readNumber(UserDefaults& defaults, const QString& fullK
     return info.defaultValue.toDouble();
 }
 
-QDateTime PreferenceReader::readDate(UserDefaults& defaults, const QString& fullKey, const PreferenceKeyInfo& info) {
+QStringList PreferenceReader::readStringList(UserDefaults& defaults, const QString& fullKey,
+                                             const PreferenceKeyInfo& info) {
+    const QVariant stored = defaults.object(fullKey);
+    if (!stored.isValid()) {
+        return info.defaultValue.toStringList();
+    }
+    QStringList items;
+    if (stored.typeId() == QMetaType::QStringList) {
+        items = stored.toStringList();
+    } else if (stored.typeId() == QMetaType::QString || stored.typeId() == QMetaType::QByteArray) {
+        items = stored.toString().split(QLatin1Char(','));
+    } else {
+        reportWrongType(fullKey);
+        return info.defaultValue.toStringList();
+    }
+    QStringList result;
+    for (const QString& item : items) {
+        const QString trimmed = item.trimmed();
+        if (!trimmed.isEmpty()) {
+            result.append(trimmed);
+        }
+    }
+    return result;
+}
+
+QDateTime PreferenceReader::readDate(UserDefaults& defaults, const QString& fullKey,
+                                     const PreferenceKeyInfo& info) {
     const QVariant stored = defaults.object(fullKey);
     if (stored.isValid()) {
         if (stored.typeId() == QMetaType::QDateTime && stored.toDateTime().isValid()) {

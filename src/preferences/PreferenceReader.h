@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class UserDefaults;
@@ -16,6 +17,9 @@ bool readBool(UserDefaults& defaults, const QString& fullKey, const PreferenceKe
 int readInt(UserDefaults& defaults, const QString& fullKey, const PreferenceKeyInfo& info);
 QDateTime readDate(UserDefaults& defaults, const QString& fullKey, const PreferenceKeyInfo& info);
 double readNumber(UserDefaults& defaults, const QString& fullKey, const PreferenceKeyInfo& info);
+// A list of texts, each trimmed, empty ones dropped; a single text (a hand-edited file)
+// is a comma-separated list.
+QStringList readStringList(UserDefaults& defaults, const QString& fullKey, const PreferenceKeyInfo& info);
 // Truncation of a stored number through a 32-bit float, toward zero (7.9 reads as 7).
 int truncateThroughFloat(double value);
 void write(UserDefaults& defaults, const QString& fullKey, const QVariant& value);

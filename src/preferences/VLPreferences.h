@@ -30,6 +30,9 @@ public:
     double getNumber(Key key, const QString& suffix = QString()) const {
         return PreferenceReader::readNumber(*m_userDefaults, fullKey(key, suffix), info(key));
     }
+    QStringList getStringList(Key key, const QString& suffix = QString()) const {
+        return PreferenceReader::readStringList(*m_userDefaults, fullKey(key, suffix), info(key));
+    }
 
     // `key` is the raw value, with any suffix already appended; an invalid value removes it.
     void setValue(const QVariant& value, const QString& key) override {

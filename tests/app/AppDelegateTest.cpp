@@ -141,6 +141,61 @@ TEST_F(AppDelegateTest, PermissionGrantedLaterTakesEffectAtWake) {
     EXPECT_NE(dynamic_cast<EventCopy*>(delegate->copy()), nullptr);
 }
 
+// At launch the clipboard may still be reading its owner's contents: they are what was
+// there before zeraz started, not a copy.
+TEST_F(AppDelegateTest, ContentsStillBeingReadAtLaunchAreNotACopy) {
+    pasteboard.setReading(true);
+    delegate->seedLastString(); // in the order of the start-up sequence
+    delegate->setupCopy();
+    pasteboard.setContents(QStringLiteral("there before the launch"), std::nullopt);
+    processEventsFor(1200); // a tick too
+    EXPECT_EQ(storedEntries(), 0);
+    EXPECT_EQ(delegate->lastString(), QStringLiteral("there before the launch"));
+
+    pasteboard.setContents(QStringLiteral("copied after the launch"), std::nullopt);
+    EXPECT_EQ(storedEntries(), 1); // at once, without waiting for a tick
+}
+
+TEST_F(AppDelegateTest, MouseSelectionIsRecordedOnlyWhenSwitchedOn) {
+    InMemoryPasteboard* selection = nullptr;
+    delegate->setMouseSelectionFactory([&selection] {
+        auto made = std::make_unique<InMemoryPasteboard>();
+        made->setReading(true); // what is selected when watching starts is on its way
+        selection = made.get();
+        return made;
+    });
+    delegate->setupCopy();
+    EXPECT_EQ(delegate->mouseSelection(), nullptr);
+
+    delegate->settings().setValue(true, UserPreferences::recordMouseSelection);
+    delegate->settings().setValue(QStringList{QStringLiteral("keepassxc")},
+                                  UserPreferences::ignoredApplications);
+    delegate->setupCopy();
+    ASSERT_NE(selection, nullptr);
+    selection->setContents(QStringLiteral("selected before recording started"), std::nullopt);
+    EXPECT_EQ(storedEntries(), 0);
+    ASSERT_NE(delegate->mouseSelectionCopy(), nullptr);
+    selection->setContents(QStringLiteral("selected with the mouse"), std::nullopt);
+    EXPECT_EQ(storedEntries(), 1);
+    EXPECT_EQ(delegate->lastString(), QStringLiteral("selected with the mouse"));
+    // Copying the selected text afterwards adds nothing.
+    pasteboard.setContents(QStringLiteral("selected with the mouse"), std::nullopt);
+    EXPECT_EQ(storedEntries(), 1);
+    // The ignore list holds for the mouse selection too.
+    selection->setContents(QStringLiteral("selected in the password manager"), std::nullopt, false,
+                           {QStringLiteral("keepassxc"), QStringLiteral("KeePassXC")});
+    EXPECT_EQ(storedEntries(), 1);
+
+    delegate->receiveSleepNotification();
+    selection->setContents(QStringLiteral("selected while asleep"), std::nullopt);
+    EXPECT_EQ(storedEntries(), 1);
+
+    delegate->settings().setValue(false, UserPreferences::recordMouseSelection);
+    delegate->setupCopy();
+    EXPECT_EQ(delegate->mouseSelection(), nullptr);
+    EXPECT_EQ(delegate->mouseSelectionCopy(), nullptr);
+}
+
 TEST_F(AppDelegateTest, StopLauncherAsksARunningLauncherToQuit) {
     delegate->stopLauncher();
     EXPECT_TRUE(workspace.posted().isEmpty());

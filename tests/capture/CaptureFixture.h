@@ -22,9 +22,9 @@ struct CaptureFixture : ::testing::Test {
                                                            lastString = text;
                                                        }}};
 
-    void copy(std::optional<QString> text, std::optional<QString> rtf = std::nullopt,
-              bool concealed = false) {
-        pasteboard.setContents(std::move(text), std::move(rtf), concealed);
+    void copy(std::optional<QString> text, std::optional<QString> rtf = std::nullopt, bool concealed = false,
+              QStringList owner = {}) {
+        pasteboard.setContents(std::move(text), std::move(rtf), concealed, std::move(owner));
         intake.clipboardDidChange();
     }
 

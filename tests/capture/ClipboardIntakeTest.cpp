@@ -165,6 +165,38 @@ TEST_F(ClipboardIntakeTest, PasswordManagerSecretsNeverEnterTheHistory) {
     EXPECT_EQ(items().size(), 1);
 }
 
+TEST_F(ClipboardIntakeTest, CopiesFromIgnoredApplicationsAreNotTakenIn) {
+    intake.setIgnoredApplications({QStringLiteral("keepassxc"), QStringLiteral("org.gnome.Terminal")});
+    const QStringList keepass{QStringLiteral("keepassxc"), QStringLiteral("KeePassXC")};
+    struct Case {
+        const char* name;
+        QStringList owner;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"instance name listed", keepass, false},
+        {"class name listed, other case",
+         {QStringLiteral("gnome-terminal-server"), QStringLiteral("Org.Gnome.Terminal")},
+         false},
+        {"other application", {QStringLiteral("gedit"), QStringLiteral("Gedit")}, true},
+        {"owner unknown", {}, true},
+    };
+    int expected = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.clearLog();
+        copy(QStringLiteral("copied in ") + QString::fromLatin1(c.name), std::nullopt, false, c.owner);
+        expected += c.recorded ? 1 : 0;
+        EXPECT_EQ(items().size(), expected);
+        EXPECT_EQ(env.logged(QStringLiteral("Clipboard copied from an ignored application: not recorded")),
+                  !c.recorded);
+    }
+    // The text is remembered all the same, so that polling does not look at it again.
+    copy(QStringLiteral("from the password manager"), std::nullopt, false, keepass);
+    EXPECT_EQ(lastString, QStringLiteral("from the password manager"));
+    EXPECT_EQ(items().size(), expected);
+}
+
 TEST_F(ClipboardIntakeTest, OddCharactersAreStoredWithoutLoss) {
     struct Case {
         const char* name;

@@ -33,6 +33,7 @@ struct TimerCopyTest : ::testing::Test {
     }
 };
 
+// The same check runs on each tick and as soon as the clipboard has read new contents.
 TEST_F(TimerCopyTest, OnePollReportsOnlyANewNonEmptyText) {
     struct Case {
         const char* name;
@@ -53,8 +54,10 @@ TEST_F(TimerCopyTest, OnePollReportsOnlyANewNonEmptyText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         copies = 0;
-        pasteboard.setContents(c.text, std::nullopt);
         lastString = c.last;
+        pasteboard.setContents(c.text, std::nullopt); // new contents read
+        EXPECT_EQ(copies, c.reported ? 1 : 0);
+        copies = 0;
         detector.timerReadyWithTimer();
         EXPECT_EQ(copies, c.reported ? 1 : 0);
     }
@@ -69,7 +72,6 @@ TEST_F(TimerCopyTest, EquivalentTextStaysQuietOnEveryTickUntilTheTextChanges) {
     }
     EXPECT_EQ(copies, 0);
     pasteboard.setContents(QStringLiteral("nai\u0308ve"), std::nullopt);
-    detector.timerReadyWithTimer();
     EXPECT_EQ(copies, 1);
 }
 
@@ -87,7 +89,7 @@ TEST_F(TimerCopyTest, NoReportAfterStop) {
     schedule(10);
     detector.stop();
     EXPECT_EQ(detector.timer(), nullptr);
-    pasteboard.setPlainText(QStringLiteral("after stop"));
+    pasteboard.setContents(QStringLiteral("after stop"), std::nullopt);
     processEventsFor(100);
     detector.timerReadyWithTimer(); // a tick that was already queued
     EXPECT_EQ(copies, 0);
@@ -95,7 +97,8 @@ TEST_F(TimerCopyTest, NoReportAfterStop) {
 
 struct EventCopyTest : ::testing::Test {
     InMemoryGlobalEventMonitor monitor;
-    std::unique_ptr<EventCopy> detector = std::make_unique<EventCopy>(&monitor);
+    InMemoryPasteboard pasteboard;
+    std::unique_ptr<EventCopy> detector = std::make_unique<EventCopy>(&monitor, &pasteboard);
     int copies = 0;
 
     EventCopyTest() {
@@ -152,6 +155,24 @@ TEST_F(EventCopyTest, AnyKeyUpClearsTheFlag) {
     EXPECT_EQ(copies, 0);
 }
 
+// The program copied from may take the clipboard after the key is released, and its
+// contents are read after that: the first new contents after a copy keystroke count too.
+TEST_F(EventCopyTest, ContentsReadJustAfterACopyKeystrokeAreReportedOnce) {
+    pasteboard.setContents(QStringLiteral("no keystroke"), std::nullopt);
+    EXPECT_EQ(copies, 0);
+    monitor.typeKey(QStringLiteral("c"), leftCommandOnly);
+    EXPECT_EQ(copies, 1);
+    pasteboard.setContents(QStringLiteral("copied"), std::nullopt);
+    EXPECT_EQ(copies, 2);
+    pasteboard.setContents(QStringLiteral("later, without a keystroke"), std::nullopt);
+    EXPECT_EQ(copies, 2);
+
+    monitor.typeKey(QStringLiteral("x"), leftCommandOnly);
+    detector->stop();
+    pasteboard.setContents(QStringLiteral("after stop"), std::nullopt);
+    EXPECT_EQ(copies, 3);
+}
+
 TEST_F(EventCopyTest, StopRemovesBothMonitors) {
     EXPECT_EQ(monitor.monitorCount(GlobalEventType::KeyDown), 1);
     EXPECT_EQ(monitor.monitorCount(GlobalEventType::KeyUp), 1);
@@ -172,8 +193,9 @@ TEST_F(EventCopyTest, MonitorsOfADroppedDetectorDoNothing) {
 
 TEST(EventCopyRefusedTest, RefusedMonitorsLeaveNoTokens) {
     InMemoryGlobalEventMonitor monitor;
+    InMemoryPasteboard pasteboard;
     monitor.setRefusesMonitors(true);
-    EventCopy detector(&monitor);
+    EventCopy detector(&monitor, &pasteboard);
     EXPECT_FALSE(detector.keyUp().has_value());
     EXPECT_FALSE(detector.keyDown().has_value());
     detector.stop();

@@ -5,6 +5,7 @@
 
 namespace {
 
+// Each announcement of newly read contents is checked at once.
 TEST(SelectionCopyTest, AnnouncedSelectionReportsOnlyANewNonEmptyText) {
     struct Case {
         const char* name;
@@ -28,16 +29,15 @@ TEST(SelectionCopyTest, AnnouncedSelectionReportsOnlyANewNonEmptyText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         copies = 0;
-        pasteboard.setContents(c.text, std::nullopt);
         lastString = c.last;
-        detector.selectionChanged();
+        pasteboard.setContents(c.text, std::nullopt);
         EXPECT_EQ(copies, c.reported ? 1 : 0);
     }
 
     detector.stop();
-    pasteboard.setContents(QStringLiteral("after stop"), std::nullopt);
     copies = 0;
-    detector.selectionChanged();
+    pasteboard.setContents(QStringLiteral("after stop"), std::nullopt);
+    detector.selectionChanged(); // one that was already on its way
     EXPECT_EQ(copies, 0);
 }
 

@@ -27,6 +27,8 @@ TEST_F(PreferencesTest, FreshStoreReadsTheDefaults) {
     EXPECT_TRUE(settings.getBool(UserPreferences::paste));
     EXPECT_TRUE(settings.getBool(UserPreferences::enableKeyboardNavigation));
     EXPECT_FALSE(settings.getBool(UserPreferences::launchAtStartup));
+    EXPECT_FALSE(settings.getBool(UserPreferences::recordMouseSelection));
+    EXPECT_TRUE(settings.getStringList(UserPreferences::ignoredApplications).isEmpty());
     EXPECT_TRUE(status.getBool(AppStatus::isFirstLaunch, QStringLiteral("1.0")));
     EXPECT_FALSE(status.getBool(AppStatus::isAppRated, QStringLiteral("1.0")));
     EXPECT_EQ(status.getInt(AppStatus::lastSelectedCategory), 0);
@@ -53,10 +55,38 @@ TEST_F(PreferencesTest, GetIntTruncatesThroughAFloat) {
     const struct {
         double stored;
         int expected;
-    } cases[] = {{7.9, 7}, {-0.5, 0}, {-7.9, -7}, {16777217.0, 16777216}, {1e12, 2147483647}, {-1e12, -2147483648}};
+    } cases[] = {{7.9, 7},           {-0.5, 0},           {-7.9, -7}, {16777217.0, 16777216},
+                 {1e12, 2147483647}, {-1e12, -2147483648}};
     for (const auto& c : cases) {
         settings.setValue(c.stored, UserPreferences::historyDuration);
         EXPECT_EQ(settings.getInt(UserPreferences::historyDuration), c.expected) << c.stored;
+    }
+}
+
+TEST_F(PreferencesTest, IgnoredApplicationsAreAListOfTrimmedNames) {
+    settings.setValue(QStringList{QStringLiteral("keepassxc"), QStringLiteral(" Gnome-Terminal "), QString()},
+                      UserPreferences::ignoredApplications);
+    EXPECT_EQ(UserSettings().getStringList(UserPreferences::ignoredApplications),
+              (QStringList{QStringLiteral("keepassxc"), QStringLiteral("Gnome-Terminal")}));
+
+    // Written by hand into the file: one name, or several separated by commas.
+    const struct {
+        const char* line;
+        QStringList expected;
+    } cases[] = {
+        {"VLPreferences-ignoredApplications=keepassxc", {QStringLiteral("keepassxc")}},
+        {"VLPreferences-ignoredApplications=\"keepassxc, org.gnome.Terminal,\"",
+         {QStringLiteral("keepassxc"), QStringLiteral("org.gnome.Terminal")}},
+        {"VLPreferences-ignoredApplications=", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        QFile file(UserDefaults::standard().filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[General]\n") + c.line + '\n');
+        file.close();
+        UserDefaults::resetStandardForTesting(UserDefaults::standard().filePath());
+        EXPECT_EQ(UserSettings().getStringList(UserPreferences::ignoredApplications), c.expected);
     }
 }
 
@@ -94,7 +124,7 @@ TEST_F(PreferencesTest, ValuesOfTheWrongTypeReadAsTheDefault) {
 
 TEST(PreferenceKeysTest, RawValuesConvertBothWaysAndNeverCollide) {
     QStringList raws;
-    for (int i = 0; i <= static_cast<int>(UserPreferences::icloud); ++i) {
+    for (int i = 0; i <= static_cast<int>(UserPreferences::ignoredApplications); ++i) {
         const auto key = static_cast<UserPreferences>(i);
         EXPECT_EQ(PreferenceKeyTraits<UserPreferences>::fromRawValue(rawValue(key)), key);
         raws << rawValue(key);
