@@ -82,6 +82,8 @@ public:
     std::optional<QString> plainText() override { return m_text; }
     std::optional<QString> rtfText() override { return std::nullopt; }
     bool isConcealed() override { return false; }
+    QStringList ownerApplication() override { return {}; }
+    bool isReading() const override { return false; }
     void clearContents() override { m_text.clear(); }
     void setPlainText(const QString& text, bool) override { m_text = text; }
 

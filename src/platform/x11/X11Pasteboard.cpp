@@ -59,8 +59,8 @@ X11Pasteboard::X11Pasteboard(Selection selection, QObject* parent)
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     xcb_flush(m_connection);
     QCoreApplication::instance()->installNativeEventFilter(this);
-    // What the selection holds now.
-    ownerChanged();
+    // What the selection holds now, at once: there is nothing to let settle.
+    readCurrentOwner();
 }
 
 X11Pasteboard::~X11Pasteboard() {
