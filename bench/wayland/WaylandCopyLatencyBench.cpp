@@ -51,8 +51,6 @@ void BM_WaylandCopyToStored(benchmark::State& state) {
                                 lastString = text;
                             }});
     SelectionCopy detector(pasteboard, [&] { return lastString; });
-    QObject::connect(&pasteboard, &WaylandPasteboard::contentsChanged, &detector,
-                     &SelectionCopy::selectionChanged);
 
     DataControlDevice otherDevice(*otherConnection);
     QObject transfers;

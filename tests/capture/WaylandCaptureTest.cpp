@@ -35,6 +35,9 @@ struct WaylandCaptureTest : ::testing::Test {
         std::unique_ptr<WaylandConnection> connection = WaylandConnection::open(WaylandTestTools::display());
         ASSERT_NE(connection, nullptr);
         pasteboard = std::make_unique<WaylandPasteboard>(std::move(connection), WaylandPasteboard::Limits{});
+        // What is on the clipboard already is the last text, as at the application's launch.
+        ASSERT_TRUE(waitUntil([&] { return !pasteboard->isReading(); }));
+        lastString = pasteboard->plainText();
         intake = std::make_unique<ClipboardIntake>(
             pasteboard.get(), repository.get(),
             ClipboardIntake::LastString{[this] { return lastString; },
@@ -46,8 +49,6 @@ struct WaylandCaptureTest : ::testing::Test {
             ++copies;
             intake->clipboardDidChange();
         });
-        QObject::connect(pasteboard.get(), &WaylandPasteboard::contentsChanged, detector.get(),
-                         &SelectionCopy::selectionChanged);
         QObject::connect(pasteboard.get(), &WaylandPasteboard::contentsChanged, [this] { ++announcements; });
         processEventsFor(200);
     }

@@ -34,7 +34,7 @@ struct WaylandPasteboardTest : ::testing::Test {
         ASSERT_NE(connection->dataControlManager(), nullptr);
         pasteboard = std::make_unique<WaylandPasteboard>(std::move(connection), limits);
         QObject::connect(pasteboard.get(), &WaylandPasteboard::contentsChanged, [this] { ++changes; });
-        // The clipboard as it was when we connected has been read (it is not announced).
+        // The clipboard as it was when we connected has been read.
         processEventsFor(200);
         changes = 0;
     }
@@ -71,13 +71,24 @@ TEST_F(WaylandPasteboardTest, EachCopyIsAnnouncedAndItsTextRead) {
     }
 }
 
-TEST_F(WaylandPasteboardTest, ContentsOfferedBeforeConnectingAreReadButNotAnnounced) {
+// Until the contents offered before connecting are known, the clipboard counts as being
+// read; then they are announced like any other (the application object takes them as the
+// last text, not as a copy).
+TEST_F(WaylandPasteboardTest, ContentsOfferedBeforeConnectingAreReadAndAnnounced) {
     ASSERT_NE(tools.wlCopy("already there"), nullptr);
     ASSERT_TRUE(waitUntil([] { return WaylandTestTools::wlPaste() == QByteArray("already there"); }));
-    open();
-    EXPECT_TRUE(waitUntil([&] { return pasteboard->plainText() == QStringLiteral("already there"); }));
+    pasteboard.reset();
+    std::unique_ptr<WaylandConnection> connection = WaylandConnection::open(WaylandTestTools::display());
+    ASSERT_NE(connection, nullptr);
+    pasteboard = std::make_unique<WaylandPasteboard>(std::move(connection), WaylandPasteboard::Limits{});
+    EXPECT_TRUE(pasteboard->isReading());
+    changes = 0;
+    QObject::connect(pasteboard.get(), &WaylandPasteboard::contentsChanged, [this] { ++changes; });
+    ASSERT_TRUE(waitForChanges(1));
+    EXPECT_EQ(pasteboard->plainText(), QStringLiteral("already there"));
+    EXPECT_FALSE(pasteboard->isReading());
     processEventsFor(100);
-    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(WaylandPasteboardTest, PasswordManagerHintKeepsTheTextOut) {

@@ -36,7 +36,7 @@ std::unique_ptr<WaylandPasteboard> WaylandPasteboard::create(Limits limits, QObj
 
 WaylandPasteboard::WaylandPasteboard(std::unique_ptr<WaylandConnection> connection, Limits limits,
                                      QObject* parent)
-    : QObject(parent), m_connection(std::move(connection)), m_limits(limits),
+    : Pasteboard(parent), m_connection(std::move(connection)), m_limits(limits),
       m_ownType(QByteArrayLiteral("application/x-zeraz-source.") +
                 QByteArray::number(QRandomGenerator::system()->generate64(), 16)),
       m_device(std::make_unique<DataControlDevice>(*m_connection)) {
@@ -64,7 +64,6 @@ QString WaylandPasteboard::protocolName() const {
 void WaylandPasteboard::handleSelection() {
     // Whatever was being read belongs to a clipboard that is gone.
     delete m_reader;
-    const bool announce = m_sawFirstSelection;
     m_sawFirstSelection = true;
 
     const std::shared_ptr<DataControlOffer>& offer = m_device->selection();
@@ -79,12 +78,9 @@ void WaylandPasteboard::handleSelection() {
     // clipboard. The compositor cancels it when it is really replaced.
     if (offer == nullptr) {
         m_contents = {};
-        if (announce) {
-            Q_EMIT contentsChanged();
-        }
+        Q_EMIT contentsChanged();
         return;
     }
-    m_announceRead = announce;
     m_reader = new OfferReader(offer, {m_limits.maxBytes, m_limits.timeoutMs}, this);
     connect(m_reader, &OfferReader::finished, this, &WaylandPasteboard::readFinished);
     m_reader->start();
@@ -95,9 +91,7 @@ void WaylandPasteboard::readFinished() {
     m_reader = nullptr;
     reader->deleteLater();
     m_contents = reader->contents();
-    if (m_announceRead) {
-        Q_EMIT contentsChanged();
-    }
+    Q_EMIT contentsChanged();
 }
 
 void WaylandPasteboard::clearContents() {

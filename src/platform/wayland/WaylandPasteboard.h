@@ -20,11 +20,12 @@ class WaylandConnection;
 // The compositor announces every new selection at once; its contents are then read in the
 // background (OfferReader) and contentsChanged() follows when they are known. Until then,
 // and between changes, the getters answer from what was last read: they never wait. What
-// was on the clipboard when zeraz connected is read too, but not announced as a change.
+// was on the clipboard when zeraz connected is read and announced the same way; until it
+// is known the clipboard counts as being read.
 //
 // Writing makes zeraz the clipboard's owner: a data-control source serves the text to
 // every application that pastes, until another selection replaces it.
-class WaylandPasteboard final : public QObject, public Pasteboard {
+class WaylandPasteboard final : public Pasteboard {
     Q_OBJECT
 public:
     struct Limits {
@@ -50,13 +51,11 @@ public:
     std::optional<QString> plainText() override { return m_contents.text; }
     std::optional<QString> rtfText() override { return m_contents.rtf; }
     bool isConcealed() override { return m_contents.concealed; }
+    // The protocol does not say which application made a selection.
+    QStringList ownerApplication() override { return {}; }
+    bool isReading() const override { return !m_sawFirstSelection || m_reader != nullptr; }
     void clearContents() override;
     void setPlainText(const QString& text, bool concealed = false) override;
-
-Q_SIGNALS:
-    // Another application put something new on the clipboard (or emptied it), and the
-    // getters now answer with it. Not emitted for zeraz's own writes.
-    void contentsChanged();
 
 private:
     void handleSelection();
@@ -75,5 +74,4 @@ private:
     // What zeraz last put on the clipboard itself.
     ClipboardContents m_ownContents;
     bool m_sawFirstSelection = false;
-    bool m_announceRead = false;
 };
