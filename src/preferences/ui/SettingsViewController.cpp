@@ -7,6 +7,7 @@
 #include "platform/AccessibilityTrust.h"
 #include "platform/Log.h"
 #include "platform/LoginItems.h"
+#include "preferences/ui/CaptureSettingsBox.h"
 #include "preferences/ui/CloudAccountController.h"
 #include "preferences/ui/StatusImage.h"
 
@@ -135,6 +136,14 @@ void SettingsViewController::connectActions() {
             [this] { handleShortcutSegmentedControl(m_ui->shortcutsSegmentedControl); });
     connect(ui.copyMethodSegmentedControl, &SegmentedControl::segmentClicked, this,
             [this] { handleCopyMethodSegmentedControl(m_ui->copyMethodSegmentedControl); });
+    // Below the copy method: the mouse selection and the applications not recorded.
+    m_captureSettings = new CaptureSettingsBox(m_settings, ui.accesibilityBox);
+    ui.accesibilityBoxLayout->addWidget(m_captureSettings);
+    connect(m_captureSettings, &CaptureSettingsBox::mouseSelectionChanged, this, [] {
+        if (shell() != nullptr) {
+            shell()->setupCopy();
+        }
+    });
     connect(ui.historySlider, &QSlider::valueChanged, this,
             [this] { handleHistorySlider(m_ui->historySlider); });
     connect(ui.cacheSlider, &QSlider::valueChanged, this, [this] { handleCacheSlider(m_ui->cacheSlider); });
@@ -145,6 +154,9 @@ void SettingsViewController::updateControls() {
     Ui::SettingsViewController& ui = *m_ui;
     ui.windowTitle->setText(QStringLiteral("zeraz ") + QString::fromLatin1(BuildConfig::AppVersion));
     ui.butLaunchAtStartup->setChecked(m_settings.getBool(UserPreferences::launchAtStartup));
+    if (m_captureSettings != nullptr) {
+        m_captureSettings->updateControls();
+    }
     {
         // The slider handlers run explicitly below, once each.
         const QSignalBlocker historyBlocker(ui.historySlider);

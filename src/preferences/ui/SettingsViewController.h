@@ -72,4 +72,5 @@ private:
     // The session's lines (SettingsServices::Session), shown only when there is something to say.
     class QLabel* m_sessionNote = nullptr;
     class QLabel* m_showHistoryNote = nullptr;
+    class CaptureSettingsBox* m_captureSettings = nullptr;
 };
