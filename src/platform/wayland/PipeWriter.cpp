@@ -3,9 +3,40 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <csignal>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
+
+namespace {
+
+// write() into a pipe whose reader has gone raises SIGPIPE, which ends the program. The
+// signal is held back for this thread while writing, and the one such a write raised is
+// taken away, so the write just fails with EPIPE. (Ignoring SIGPIPE for the whole process
+// would also pass that on to every program zeraz starts.)
+ssize_t writeWithoutSigpipe(int fd, const char* data, size_t size) {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t pendingBefore;
+    sigpending(&pendingBefore);
+    const bool alreadyPending = sigismember(&pendingBefore, SIGPIPE) == 1;
+    sigset_t previousMask;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previousMask);
+    const ssize_t written = ::write(fd, data, size);
+    const int writeError = errno;
+    if (written < 0 && writeError == EPIPE && !alreadyPending) {
+        const timespec noWait = {0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    errno = writeError;
+    return written;
+}
+
+} // namespace
 
 PipeWriter::PipeWriter(int fd, QByteArray data, int timeoutMs, QObject* parent)
     : QObject(parent), m_fd(fd), m_data(std::move(data)),
@@ -26,10 +57,8 @@ PipeWriter::~PipeWriter() {
 
 void PipeWriter::writeAvailable() {
     while (m_written < m_data.size()) {
-        // A reader that went away makes write() fail with EPIPE; the process ignores
-        // SIGPIPE (see WaylandPasteboard), so that is all it does.
-        const ssize_t done =
-            ::write(m_fd, m_data.constData() + m_written, static_cast<size_t>(m_data.size() - m_written));
+        const ssize_t done = writeWithoutSigpipe(m_fd, m_data.constData() + m_written,
+                                                 static_cast<size_t>(m_data.size() - m_written));
         if (done > 0) {
             m_written += done;
             m_timeout.start();

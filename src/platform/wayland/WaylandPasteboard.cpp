@@ -9,20 +9,9 @@
 
 #include <QRandomGenerator>
 
-#include <csignal>
-
 namespace {
 
 const QByteArray kSecret = QByteArrayLiteral("secret");
-
-// Writing to a pipe whose reader has gone raises SIGPIPE, which would end the program;
-// ignored, the write fails with EPIPE and the transfer ends.
-void ignoreBrokenPipes() {
-    struct sigaction action = {};
-    action.sa_handler = SIG_IGN;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGPIPE, &action, nullptr);
-}
 
 } // namespace
 
@@ -40,7 +29,6 @@ WaylandPasteboard::WaylandPasteboard(std::unique_ptr<WaylandConnection> connecti
       m_ownType(QByteArrayLiteral("application/x-zeraz-source.") +
                 QByteArray::number(QRandomGenerator::system()->generate64(), 16)),
       m_device(std::make_unique<DataControlDevice>(*m_connection)) {
-    ignoreBrokenPipes();
     connect(m_device.get(), &DataControlDevice::selectionChanged, this, &WaylandPasteboard::handleSelection);
     connect(m_device.get(), &DataControlDevice::finished, this,
             [] { Log::print(QStringLiteral("Wayland clipboard device retired by the compositor")); });
