@@ -2,8 +2,8 @@
 
 #include "platform/GlobalShortcuts.h"
 
-#include <QDBusContext>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QString>
 #include <QVariantMap>
