@@ -18,12 +18,13 @@ constexpr int cachedObjectLimit = 512;
 // performFetch returns once this many rows are listed (more than a popup shows), or once it
 // looked at this many rows for a search that matches few of them.
 constexpr int firstRows = 256;
-constexpr int firstScanBudget = 20000;
+constexpr int firstScanBudget = 4000;
 // Rows looked at per store query while reading on, and the time one background slice may take.
 constexpr int readingPageSize = 8192;
 constexpr qint64 backgroundSliceMs = 8;
-// A search whose text the index narrows to at most this many rows is read whole at once.
-constexpr int maximumSearchCandidates = 5000;
+// A search whose text the index narrows to few rows is read whole at once (the store chooses
+// how few from the size of the history).
+constexpr int maximumSearchCandidates = 0;
 // Batches with more changed rows than this are applied in one pass over the list.
 constexpr qsizetype bulkChangeThreshold = 256;
 
@@ -123,9 +124,14 @@ bool FetchedResultsController::readMore(int rowTarget, int scanBudget, QString* 
     }
     PersistentStore* store = m_context->persistentStore();
     int looked = 0;
+    // Small pages first (a search for a frequent text fills the screen from its first rows),
+    // larger ones while more is needed.
+    const qint64 wanted = std::min<qint64>(rowTarget, m_limit > 0 ? m_limit : rowTarget) - numberOfObjects();
+    int nextPage = static_cast<int>(std::clamp<qint64>(4 * wanted, 64, readingPageSize));
     while (!m_exhausted && (m_limit == 0 || numberOfObjects() < m_limit) && numberOfObjects() < rowTarget &&
            looked < scanBudget) {
-        const int pageLimit = std::min(readingPageSize, scanBudget - looked);
+        const int pageLimit = std::min(nextPage, scanBudget - looked);
+        nextPage = std::min(readingPageSize, nextPage * 2);
         const auto page = store->fetchKeyPage(m_request, m_cursor, pageLimit, error);
         if (!page) {
             return false;

@@ -353,13 +353,11 @@ bool ManagedObjectContext::save(QString* error) {
     }
     for (auto it = m_deletedIDs.cbegin(); it != m_deletedIDs.cend(); ++it) {
         const EntityDescription* entity = model().entity(it.key());
+        // A large entry's full text goes with it.
         const bool withLargeData = it.key() == CClipboardItem::entityName();
-        for (const qint64 id : it.value()) {
-            // A large entry's full text goes with it.
-            if ((withLargeData && !m_store->deleteLargeDataOfItem(id, error)) ||
-                !m_store->deleteRow(*entity, id, error)) {
-                return false;
-            }
+        if (!m_store->deleteRows(*entity, QList<qint64>(it.value().cbegin(), it.value().cend()),
+                                 withLargeData, error)) {
+            return false;
         }
     }
     if (!transaction.commit()) {

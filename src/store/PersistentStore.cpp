@@ -167,7 +167,8 @@ PersistentStore::OpenResult PersistentStore::openAndMigrate(QString* error) {
     }
     QVariant mode;
     if (!execute(db, QStringLiteral("PRAGMA journal_mode = WAL"), error, &mode) ||
-        !execute(db, QStringLiteral("PRAGMA synchronous = NORMAL"), error)) {
+        !execute(db, QStringLiteral("PRAGMA synchronous = NORMAL"), error) ||
+        !execute(db, QStringLiteral("PRAGMA temp_store = MEMORY"), error)) {
         return OpenResult::Unreadable;
     }
     return migrate(error);
@@ -517,21 +518,46 @@ bool PersistentStore::deleteRow(const EntityDescription& entity, qint64 id, QStr
     return ok;
 }
 
-bool PersistentStore::deleteLargeDataOfItem(qint64 itemID, QString* error) {
-    QSqlQuery* query =
-        cachedQuery(QStringLiteral("DELETE FROM CClipboardLargeData WHERE id = (SELECT id FROM "
-                                   "CClipboardItem WHERE Z_PK = ? AND id IS NOT NULL)"),
-                    error);
-    if (!query) {
+bool PersistentStore::deleteRows(const EntityDescription& entity, const QList<qint64>& ids,
+                                 bool withLargeData, QString* error) {
+    // One statement for all rows rather than one per row: SQLite opens a savepoint on the
+    // search index for every statement that writes it, and the index writes out its pending
+    // changes at each one.
+    QSqlDatabase db = database();
+    const QString doomed = QStringLiteral("temp.zeraz_doomed");
+    if (!execute(db, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS zeraz_doomed (id INTEGER PRIMARY KEY)"),
+                 error) ||
+        !execute(db, QStringLiteral("DELETE FROM ") + doomed, error)) {
         return false;
     }
-    query->bindValue(0, itemID);
-    const bool ok = query->exec();
-    if (!ok && error) {
-        *error = errorText(query->lastError());
+    QSqlQuery* insert =
+        cachedQuery(QStringLiteral("INSERT OR IGNORE INTO ") + doomed + QStringLiteral(" VALUES (?)"), error);
+    if (!insert) {
+        return false;
     }
-    query->finish();
-    return ok;
+    for (const qint64 id : ids) {
+        insert->bindValue(0, id);
+        if (!insert->exec()) {
+            if (error) {
+                *error = errorText(insert->lastError());
+            }
+            return false;
+        }
+    }
+    insert->finish();
+    const QString chosen = QStringLiteral(" IN (SELECT id FROM ") + doomed + QLatin1Char(')');
+    return (!withLargeData ||
+            execute(db,
+                    QStringLiteral(
+                        "DELETE FROM CClipboardLargeData WHERE id IN (SELECT id FROM CClipboardItem WHERE "
+                        "id IS NOT NULL AND Z_PK") +
+                        chosen + QLatin1Char(')'),
+                    error)) &&
+           execute(db,
+                   QStringLiteral("DELETE FROM ") + entity.name + QStringLiteral(" WHERE ") +
+                       StoreSchema::primaryKeyColumn() + chosen,
+                   error) &&
+           execute(db, QStringLiteral("DELETE FROM ") + doomed, error);
 }
 
 void PersistentStore::registerContext(ManagedObjectContext* context) {

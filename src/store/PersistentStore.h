@@ -60,7 +60,8 @@ public:
                                                       std::optional<KeyEntry> after, QString* error);
     // The whole list at once through the search index, when the request has a text condition
     // the index serves and it narrows the rows to at most `maxCandidates`; otherwise none
-    // (without an error), and the list is read page by page.
+    // (without an error), and the list is read page by page. `maxCandidates` 0: chosen from
+    // the number of rows.
     std::optional<std::vector<KeyEntry>> fetchKeysThroughSearchIndex(const FetchRequest& request,
                                                                      int maxCandidates, QString* error);
     std::optional<int> count(const FetchRequest& request, QString* error);
@@ -72,8 +73,10 @@ public:
                                     QString* error);
     bool updateRow(const EntityDescription& entity, qint64 id, const QList<QVariant>& values, QString* error);
     bool deleteRow(const EntityDescription& entity, qint64 id, QString* error);
-    // Deletes the CClipboardLargeData record of the CClipboardItem row `itemID`, if it has one.
-    bool deleteLargeDataOfItem(qint64 itemID, QString* error);
+    // Deletes many rows in one statement (and, with `withLargeData`, the CClipboardLargeData
+    // records of those CClipboardItem rows).
+    bool deleteRows(const EntityDescription& entity, const QList<qint64>& ids, bool withLargeData,
+                    QString* error);
 
     void registerContext(ManagedObjectContext* context);
     void unregisterContext(ManagedObjectContext* context);

@@ -8,6 +8,7 @@
 #include <QSqlError>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 const AttributeDescription* sortAttribute(const EntityDescription& entity, const FetchRequest& request) {
@@ -187,6 +188,18 @@ PersistentStore::fetchKeysThroughSearchIndex(const FetchRequest& request, int ma
     }
     if (match.isEmpty()) {
         return std::nullopt;
+    }
+    if (maxCandidates <= 0) {
+        // Reading a candidate costs about as much as looking at a row of the list, and the list
+        // fills a screen after 20 matches: the index pays while the candidates are fewer than
+        // about the square root of 4 x the rows (2,000 at a million rows).
+        QSqlQuery* rows = cachedQuery(QStringLiteral("SELECT max(Z_PK) FROM ") + entity->name, error);
+        if (!rows || !rows->exec() || !rows->next()) {
+            return std::nullopt;
+        }
+        const double estimate = rows->value(0).toDouble();
+        rows->finish();
+        maxCandidates = static_cast<int>(std::clamp(std::sqrt(4.0 * estimate), 256.0, 5000.0));
     }
     const QString fts = StoreSchema::searchTable();
     const QString candidates = QStringLiteral("SELECT rowid FROM ") + fts + QStringLiteral(" WHERE ") + fts +
