@@ -102,8 +102,9 @@ bool HistoryGenerator::fill(QSqlDatabase database, int count, qint64 newestMs, i
         QStringLiteral("INSERT INTO temp.staged (date, stringValue, kind, hasLargeData, isUploaded") +
         columns + QStringLiteral(") VALUES (?, ?, ?, 0, ?") + keyValue + QLatin1Char(')'));
     for (int i = 0; i < count; ++i) {
-        const quint32 r = next() % 100;
-        const int kind = r < 70 ? 0 : (r < 90 ? 1 : (r < 95 ? 2 : (r < 98 ? 3 : 4)));
+        // Protected entries are passwords: a few hundred in a million.
+        const quint32 r = next() % 1000;
+        const int kind = r < 700 ? 0 : (r < 900 ? 1 : (r < 950 ? 2 : (r < 999 ? 3 : 4)));
         const quint32 l = next() % 8;
         const int length =
             fixedLength > 0 ? fixedLength : (l < 5 ? 100 : (l == 5 ? 20 : (l == 6 ? 40 : 300)));

@@ -345,9 +345,9 @@ void figures(int entries) {
     firstScreen(list);
     const double rest = timeMs([&] { list.finishLoading(); });
     std::printf(
-        "recent list: first screen ready median %.1f ms; read whole in %.1f ms more; %d rows, %.1f bytes "
-        "per row\n",
-        median(opens), rest, list.numberOfObjects(),
+        "recent list: first screen ready median %.1f ms (cpu %.1f ms); read whole in %.1f ms more; %d rows, "
+        "%.1f bytes per row\n",
+        median(opens), median(openCpu), rest, list.numberOfObjects(),
         double(list.memoryUsed()) / std::max(1, list.numberOfObjects()));
     FetchedResultsController snippets(
         listRequest(Predicate::andAll(
@@ -383,10 +383,10 @@ void figures(int entries) {
         const bool loading = controller.isLoading();
         const double restMs = timeMs([&] { controller.finishLoading(); });
         std::printf(
-            "search \"%s\": first screen ready median %.1f ms (%d rows%s); all %d results after %.1f ms "
-            "more\n",
-            qPrintable(needle), median(times), first, loading ? ", more read in the background" : "",
-            controller.numberOfObjects(), restMs);
+            "search \"%s\": first screen ready median %.1f ms (cpu %.1f ms; %d rows%s); all %d results after "
+            "%.1f ms more\n",
+            qPrintable(needle), median(times), median(cpus), first,
+            loading ? ", more read in the background" : "", controller.numberOfObjects(), restMs);
     }
 
     // Intake: the duplicate lookup of every copy, and a new short copy.
