@@ -1,4 +1,5 @@
-// Times the history popup over a store of 100,000 entries: from the request to show it to its
+// Times the history popup over a store of 100,000 entries (or the count given as the first
+// argument): from the request to show it to its
 // first rows painted (uncached: a new controller that builds its list; cached: the kept
 // controller shown again), a search keystroke to its results painted, and resident memory.
 #include "app/AppShell.h"
@@ -12,12 +13,16 @@
 #include "store/CClipboardItem.h"
 #include "store/CoreDataRepository.h"
 #include "store/ManagedObjectContext.h"
+#include "store/PersistentStore.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScreen>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -112,22 +117,30 @@ long residentKb() {
     return -1;
 }
 
+// Straight into the store in one transaction; the rows are staged in a temporary table and moved
+// in one statement, so that the search index takes them all in memory before writing them out.
 void fill(CoreDataRepository& repository, int count) {
-    ManagedObjectContext* context = repository.cacheContext();
-    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-count);
+    QSqlDatabase db = repository.persistentContainer()->database();
+    const qint64 newest = QDateTime::currentMSecsSinceEpoch();
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("BEGIN"));
+    query.exec(QStringLiteral("CREATE TEMP TABLE staged (date, stringValue, kind)"));
+    query.prepare(QStringLiteral("INSERT INTO temp.staged VALUES (?, ?, ?)"));
     for (int i = 0; i < count; ++i) {
-        auto item =
-            std::dynamic_pointer_cast<CClipboardItem>(context->insertNewObject(CClipboardItem::entityName()));
-        item->setStringValue(
+        query.bindValue(0, newest - qint64(count - i) * 1000);
+        query.bindValue(
+            1,
             QStringLiteral("entry %1 with a little text to show in its row, like a copied sentence").arg(i));
-        item->setKind(i % 10 == 0 ? 1 : 0);
-        item->setDate(start.addSecs(i));
-        item->setHasLargeData(false);
-        if (i % 5000 == 4999) {
-            repository.saveContext();
-        }
+        query.bindValue(2, i % 10 == 0 ? 1 : 0);
+        query.exec();
     }
-    repository.saveContext();
+    query.finish();
+    QSqlQuery move(db);
+    move.exec(
+        QStringLiteral("INSERT INTO CClipboardItem (date, stringValue, kind, hasLargeData) SELECT date, "
+                       "stringValue, kind, 0 FROM temp.staged"));
+    move.exec(QStringLiteral("DROP TABLE temp.staged"));
+    move.exec(QStringLiteral("COMMIT"));
 }
 
 } // namespace
@@ -144,7 +157,8 @@ int main(int argc, char** argv) {
     BenchShell shell;
     AppShell::setShared(&shell);
 
-    const int entries = 100000;
+    // Entries in the store: the first argument, 100,000 without one.
+    const int entries = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 100000;
     const int runs = 20;
     CoreDataRepository repository(QStringLiteral("Clipboards"));
     QElapsedTimer fillTimer;
@@ -220,5 +234,9 @@ int main(int argc, char** argv) {
                 *std::max_element(uncached.begin(), uncached.end()),
                 *std::max_element(cached.begin(), cached.end()));
     AppShell::setShared(nullptr);
+    if (argc <= 1) {
+        // The same figures at a million entries, in a fresh process.
+        return QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("1000000")});
+    }
     return 0;
 }
