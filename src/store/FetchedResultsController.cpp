@@ -18,6 +18,8 @@ constexpr int cachedObjectLimit = 512;
 // performFetch returns once this many rows are listed (more than a popup shows), or once it
 // looked at this many rows for a search that matches few of them.
 constexpr int firstRows = 256;
+// A search judges every row it looks at: it returns once it has a screen and a half.
+constexpr int firstSearchRows = 32;
 constexpr int firstScanBudget = 4000;
 // Rows looked at per store query while reading on, and the time one background slice may take.
 constexpr int readingPageSize = 8192;
@@ -110,7 +112,8 @@ bool FetchedResultsController::performFetch(QString* error) {
             return true;
         }
     }
-    if (!readMore(firstRows, firstScanBudget, error)) {
+    if (!readMore(m_request.predicate.hasTextSearch() ? firstSearchRows : firstRows, firstScanBudget,
+                  error)) {
         return false;
     }
     m_fetched = true;
