@@ -2,7 +2,8 @@
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Warnings are errors for developers and CI; packagers build with the release preset.
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAZ_WERROR=ON
 CTEST_FLAGS ?= --output-on-failure
 # Where `make install` puts zeraz: the user's own ~/.local, or PREFIX=/usr for everyone.
 PREFIX ?= $(HOME)/.local
@@ -49,7 +50,7 @@ test: build
 	@scripts/test-env.sh ctest --test-dir $(BUILD_DIR) $(CTEST_FLAGS)
 
 test-asan: deps
-	@cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZERAZ_SANITIZE=ON -DZERAZ_BUILD_BENCH=OFF >/dev/null
+	@cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZERAZ_SANITIZE=ON -DZERAZ_WERROR=ON -DZERAZ_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		scripts/test-env.sh ctest --test-dir $(ASAN_BUILD_DIR) $(CTEST_FLAGS)

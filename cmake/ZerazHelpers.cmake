@@ -1,25 +1,63 @@
-# zeraz_add_library(NAME SOURCES_GLOB_DIR dir LIBS ...)
+# zeraz_add_library(NAME DIRS dir... [EXCLUDE regex...] LIBS lib... [PRIVATE_LIBS lib...])
 # Builds a static library from every .cpp/.h/.ui/.qrc in the given folders (not recursive).
+#
+# Headers are included by their path below src/ ("store/CoreDataRepository.h"). Each library
+# publishes only its own headers: they are linked into build/include/<NAME>/<path below src>/,
+# and that folder is the library's only include folder. A file therefore sees the headers of
+# its own library and of the libraries it links, and nothing else: an include of a layer it
+# does not link fails to compile.
 function(zeraz_add_library name)
-    cmake_parse_arguments(ARG "" "" "DIRS;LIBS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DIRS;LIBS;PRIVATE_LIBS;EXCLUDE" ${ARGN})
     set(sources)
+    set(include_root "${CMAKE_BINARY_DIR}/include/${name}")
+    file(REMOVE_RECURSE "${include_root}")
     foreach(dir IN LISTS ARG_DIRS)
         file(GLOB found CONFIGURE_DEPENDS
             "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.ui" "${dir}/*.qrc")
+        foreach(pattern IN LISTS ARG_EXCLUDE)
+            list(FILTER found EXCLUDE REGEX "${pattern}")
+        endforeach()
         list(APPEND sources ${found})
-    endforeach()
-    foreach(pattern IN LISTS ARG_EXCLUDE)
-        list(FILTER sources EXCLUDE REGEX "${pattern}")
+        zeraz_publish_headers("${include_root}" "${dir}" ${found})
     endforeach()
     if(NOT sources)
-        # A layer that has no code yet still links, so that its users need not wait.
-        set(placeholder "${CMAKE_CURRENT_BINARY_DIR}/${name}_placeholder.cpp")
-        file(WRITE "${placeholder}" "// ${name} has no sources yet.\n")
-        list(APPEND sources "${placeholder}")
+        message(FATAL_ERROR "${name}: no sources in ${ARG_DIRS}")
     endif()
     add_library(${name} STATIC ${sources})
-    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    target_include_directories(${name} PUBLIC "${include_root}")
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS "${ARG_DIRS}")
+endfunction()
+
+# zeraz_add_header_library(NAME DIRS dir... [FILES header...] LIBS lib...)
+# An interface library of headers only (an interface with no code of its own).
+function(zeraz_add_header_library name)
+    cmake_parse_arguments(ARG "" "" "DIRS;FILES;LIBS" ${ARGN})
+    set(include_root "${CMAKE_BINARY_DIR}/include/${name}")
+    file(REMOVE_RECURSE "${include_root}")
+    add_library(${name} INTERFACE)
+    foreach(file IN LISTS ARG_FILES)
+        get_filename_component(dir "${file}" DIRECTORY)
+        zeraz_publish_headers("${include_root}" "${dir}" "${file}")
+    endforeach()
+    target_include_directories(${name} INTERFACE "${include_root}")
+    target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+endfunction()
+
+# Links the headers among `files` that sit in `dir` into `include_root`, under their path
+# below src/.
+function(zeraz_publish_headers include_root dir)
+    file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}/src" "${dir}")
+    if(relative MATCHES "^\\.\\.")
+        message(FATAL_ERROR "${dir} is not below src/")
+    endif()
+    foreach(file IN LISTS ARGN)
+        if(file MATCHES "\\.h$")
+            get_filename_component(file_name "${file}" NAME)
+            file(MAKE_DIRECTORY "${include_root}/${relative}")
+            file(CREATE_LINK "${file}" "${include_root}/${relative}/${file_name}" SYMBOLIC)
+        endif()
+    endforeach()
 endfunction()
 
 # zeraz_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [GUI])
