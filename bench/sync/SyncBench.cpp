@@ -5,10 +5,10 @@
 #include "SyncTestSupport.h"
 
 #include "platform/inmemory/InMemoryCloudDatabase.h"
-#include "platform/linux/CouchDatabase.h"
 #include "sync/VLCloudKit.h"
 #include "sync/VLCloudKitSynchronizer.h"
 #include "sync/ZerazCloudKitDataSource.h"
+#include "sync/couch/CouchDatabase.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 #include "app/AppDelegate.h"
 
 #include "paste/PortalPaste.h"
-#include "preferences/ui/SettingsServices.h"
-#include "preferences/ui/SettingsWindowController.h"
+#include "settings/SettingsServices.h"
+#include "settings/SettingsWindowController.h"
 
 #include <QGuiApplication>
 #include <QPointer>

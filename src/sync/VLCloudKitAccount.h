@@ -2,7 +2,7 @@
 
 #include "platform/CloudDatabase.h"
 #include "platform/UserDefaults.h"
-#include "platform/linux/CouchDatabase.h"
+#include "sync/couch/CouchDatabase.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "shortcuts/ShortcutBinder.h"
-#include "shortcuts/ShortcutDefaultsController.h"
-#include "shortcuts/ShortcutDictionaryTransformer.h"
+#include "shortcuts/binding/ShortcutBinder.h"
 #include "shortcuts/ShortcutMonitor.h"
+#include "shortcuts/binding/ShortcutDefaultsController.h"
+#include "shortcuts/binding/ShortcutDictionaryTransformer.h"
 
 #include "TestSupport.h"
 #include "platform/UserDefaults.h"

@@ -1,5 +1,5 @@
 #include "shortcuts/ui/ShortcutMenuCheck.h"
-#include "shortcuts/ShortcutValidator.h"
+#include "shortcuts/binding/ShortcutValidator.h"
 
 #include "platform/inmemory/InMemoryKeyboardLayout.h"
 

@@ -1,6 +1,6 @@
 #include "shortcuts/Shortcut.h"
-#include "shortcuts/ShortcutDictionaryTransformer.h"
 #include "shortcuts/ShortcutLocalization.h"
+#include "shortcuts/binding/ShortcutDictionaryTransformer.h"
 
 #include "TestSupport.h"
 #include "platform/inmemory/InMemoryKeyboardLayout.h"

@@ -1,4 +1,4 @@
-#include "shortcuts/ShortcutValidator.h"
+#include "shortcuts/binding/ShortcutValidator.h"
 
 #include "platform/inmemory/InMemoryKeyboardLayout.h"
 

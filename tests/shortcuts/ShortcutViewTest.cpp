@@ -1,7 +1,7 @@
 #include "shortcuts/ui/ShortcutView.h"
-#include "shortcuts/ShortcutDefaultsController.h"
-#include "shortcuts/ShortcutDictionaryTransformer.h"
-#include "shortcuts/ShortcutValidator.h"
+#include "shortcuts/binding/ShortcutDefaultsController.h"
+#include "shortcuts/binding/ShortcutDictionaryTransformer.h"
+#include "shortcuts/binding/ShortcutValidator.h"
 #include "shortcuts/ui/ShortcutMenuCheck.h"
 
 #include "TestSupport.h"

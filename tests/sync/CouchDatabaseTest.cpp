@@ -2,7 +2,7 @@
 #include "ScriptedHttpServer.h"
 #include "TestSupport.h"
 
-#include "platform/linux/CouchDatabase.h"
+#include "sync/couch/CouchDatabase.h"
 
 #include <QUuid>
 

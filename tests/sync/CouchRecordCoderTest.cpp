@@ -1,4 +1,4 @@
-#include "platform/linux/CouchRecordCoder.h"
+#include "sync/couch/CouchRecordCoder.h"
 
 #include <QJsonDocument>
 

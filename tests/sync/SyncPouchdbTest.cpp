@@ -3,10 +3,10 @@
 #include "SyncTestSupport.h"
 #include "TestSupport.h"
 
-#include "platform/linux/CouchDatabase.h"
 #include "sync/VLCloudKit.h"
 #include "sync/VLCloudKitSynchronizer.h"
 #include "sync/ZerazCloudKitDataSource.h"
+#include "sync/couch/CouchDatabase.h"
 
 #include <QJsonDocument>
 #include <QUuid>

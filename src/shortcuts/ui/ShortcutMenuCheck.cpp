@@ -1,6 +1,6 @@
 #include "shortcuts/ui/ShortcutMenuCheck.h"
 
-#include "shortcuts/ShortcutValidator.h"
+#include "shortcuts/binding/ShortcutValidator.h"
 
 #include <QAction>
 #include <QKeySequence>

@@ -2,10 +2,10 @@
 
 #include "platform/KeyboardLayout.h"
 #include "platform/Log.h"
-#include "shortcuts/ShortcutDefaultsController.h"
 #include "shortcuts/ShortcutLocalization.h"
-#include "shortcuts/ShortcutValidator.h"
-#include "shortcuts/ShortcutValueTransformer.h"
+#include "shortcuts/binding/ShortcutDefaultsController.h"
+#include "shortcuts/binding/ShortcutValidator.h"
+#include "shortcuts/binding/ShortcutValueTransformer.h"
 #include "shortcuts/ui/ShortcutViewAccessible.h"
 
 #include <QAccessible>

@@ -1,0 +1,110 @@
+#include "settings/CloudAccountController.h"
+
+#include "app/AppShell.h"
+#include "preferences/VLPreferences.h"
+#include "settings/CloudAccount.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+
+namespace {
+const QString storedPasswordHint = QStringLiteral("password (saved in your keyring)");
+const QString passwordHint = QStringLiteral("password");
+} // namespace
+
+CloudAccountController::CloudAccountController(Fields fields, SettingsServices& services, QObject* parent)
+    : QObject(parent), m_fields(fields), m_services(services) {
+    m_fields.status->setTextFormat(Qt::PlainText); // server texts are shown as they are, never as markup
+    connect(m_fields.serverUrl, &QLineEdit::editingFinished, this, &CloudAccountController::serverUrlEdited);
+    connect(m_fields.user, &QLineEdit::editingFinished, this, &CloudAccountController::userEdited);
+    connect(m_fields.password, &QLineEdit::editingFinished, this, &CloudAccountController::passwordEdited);
+    connect(m_fields.testButton, &QAbstractButton::clicked, this, &CloudAccountController::testConnection);
+}
+
+void CloudAccountController::load() {
+    m_fields.serverUrl->setText(CloudAccount::serverUrl());
+    m_fields.user->setText(CloudAccount::user());
+    m_fields.password->clear();
+    m_fields.password->setPlaceholderText(hasStoredPassword() ? storedPasswordHint : passwordHint);
+    showStatus(QString(), false);
+}
+
+bool CloudAccountController::hasStoredPassword() const {
+    return m_services.readSecret && m_services.readSecret(CloudAccount::passwordKey).has_value();
+}
+
+void CloudAccountController::serverUrlEdited() {
+    const QString url = m_fields.serverUrl->text();
+    if (const auto problem = CloudConnectionTester::problemWithServerUrl(url);
+        problem && !url.trimmed().isEmpty()) {
+        showStatus(*problem, true);
+    } else {
+        showStatus(QString(), false);
+    }
+    if (CloudAccount::setServerUrl(url)) {
+        accountChanged();
+    }
+}
+
+void CloudAccountController::userEdited() {
+    const bool changed = CloudAccount::setUser(m_fields.user->text());
+    if (changed && CloudAccount::user().isEmpty() && m_services.removeSecret) {
+        // Signing out: the password of the old user has no use any more.
+        m_services.removeSecret(CloudAccount::passwordKey);
+        m_fields.password->setPlaceholderText(passwordHint);
+    }
+    if (changed) {
+        accountChanged();
+    }
+}
+
+void CloudAccountController::passwordEdited() {
+    const QString password = m_fields.password->text();
+    if (password.isEmpty()) {
+        return; // an empty field keeps the stored password
+    }
+    const bool stored = m_services.writeSecret && m_services.writeSecret(password, CloudAccount::passwordKey);
+    if (!stored) {
+        showStatus(QStringLiteral("the password was not saved: no keyring (Secret Service) is available"),
+                   true);
+        return;
+    }
+    m_fields.password->clear();
+    m_fields.password->setPlaceholderText(storedPasswordHint);
+    accountChanged();
+}
+
+void CloudAccountController::accountChanged() {
+    AppShell* shell = AppShell::shared();
+    if (shell == nullptr) {
+        return;
+    }
+    shell->reconfigureCloud();
+    if (UserSettings().getBool(UserPreferences::icloud)) {
+        shell->syncWithCloud();
+    }
+}
+
+void CloudAccountController::testConnection() {
+    QString password = m_fields.password->text();
+    if (password.isEmpty() && m_services.readSecret) {
+        password = m_services.readSecret(CloudAccount::passwordKey).value_or(QString());
+    }
+    m_fields.testButton->setEnabled(false);
+    showStatus(QStringLiteral("connecting…"), false);
+    m_tester.test(m_fields.serverUrl->text(), m_fields.user->text(), password,
+                  [this](const CloudConnectionTester::Result& result) {
+                      m_fields.testButton->setEnabled(true);
+                      showStatus(result.message, !result.ok);
+                  });
+}
+
+void CloudAccountController::showStatus(const QString& text, bool problem) {
+    m_fields.status->setText(text);
+    m_fields.status->setVisible(!text.isEmpty());
+    m_fields.status->setProperty("problem", problem);
+    m_fields.status->style()->unpolish(m_fields.status);
+    m_fields.status->style()->polish(m_fields.status);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "preferences/VLPreferences.h"
+#include "settings/SettingsServices.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAbstractButton;
+class QSlider;
+class CloudAccountController;
+class SegmentedControl;
+namespace Ui {
+class SettingsViewController;
+}
+
+// The settings screen. Every control writes its preference at once and calls the part of
+// the application that must react; there is no apply step.
+class SettingsViewController final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsViewController(SettingsServices services = SettingsServices::standard(),
+                                    QWidget* parent = nullptr);
+    ~SettingsViewController() override;
+
+    // The show-history presets, segment by segment: key code and modifier flags.
+    struct Preset {
+        int keyCode;
+        int modifierFlags;
+    };
+    static const Preset presets[4];
+
+    // Actions of the controls; each receives the control that sent it.
+    void handleClose(QAbstractButton* sender);
+    void handleLaunchAtStartup(QAbstractButton* sender);
+    void handleButKeyboardNavigation(QAbstractButton* sender);
+    void handleButPasteAutomatically(QAbstractButton* sender);
+    void handleButRequestAccessibility(QAbstractButton* sender);
+    void handleInstallScript(QAbstractButton* sender);
+    void handleShortcutSegmentedControl(SegmentedControl* sender);
+    void handleCopyMethodSegmentedControl(SegmentedControl* sender);
+    void handleHistorySlider(QSlider* sender);
+    void handleCacheSlider(QSlider* sender);
+    void handleButIcloud(QAbstractButton* sender);
+
+    // Fills every control from the preferences and the permissions.
+    void updateControls();
+    void updateShortcuts();
+
+    // The alert texts shown while the copy keystroke cannot be watched.
+    static QString accessibilityAlertMessage();
+    static QString accessibilityAlertInformativeText();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void connectActions();
+    void updatePasteScriptStatus();
+    void askForAccessibility(std::function<void()> continuation);
+    void dropCachedPopup();
+
+    std::unique_ptr<Ui::SettingsViewController> m_ui;
+    SettingsServices m_services;
+    UserSettings m_settings;
+    AppStatusStore m_appDefaults;
+    std::unique_ptr<CloudAccountController> m_cloudAccount;
+    bool m_alertOpen = false;
+    // The session's lines (SettingsServices::Session), shown only when there is something to say.
+    class QLabel* m_sessionNote = nullptr;
+    class QLabel* m_showHistoryNote = nullptr;
+    class CaptureSettingsBox* m_captureSettings = nullptr;
+};
