@@ -2,6 +2,7 @@
 // program owns a 1 MB clipboard text that zeraz has already taken in: how often the
 // clipboard is fetched, how many X requests are sent and how many bytes would cross the
 // connection. "uncached" is the same poll reading QClipboard directly on every tick.
+#include "capture/LastClipboardText.h"
 #include "capture/TimerCopy.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Pasteboard.h"
@@ -46,8 +47,9 @@ void spin(int ms) {
 
 void BM_IdlePoll_Cached(benchmark::State& state) {
     X11Pasteboard pasteboard;
-    const QString text = QString::fromLatin1(clipboardText());
-    TimerCopy detector(&pasteboard, [&] { return std::optional<QString>(text); });
+    LastClipboardText lastString;
+    lastString.set(QString::fromLatin1(clipboardText()));
+    TimerCopy detector(pasteboard, lastString);
     auto* timer = new QTimer; // never started: the benchmark ticks by hand
     detector.setTimer(timer);
     int copies = 0;

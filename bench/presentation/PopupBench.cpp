@@ -2,14 +2,22 @@
 // argument): from the request to show it to its
 // first rows painted (uncached: a new controller that builds its list; cached: the kept
 // controller shown again), a search keystroke to its results painted, and resident memory.
-#include "app/AppShell.h"
+#include "capture/LastClipboardText.h"
 #include "paste/Key.h"
 #include "platform/UserDefaults.h"
+#include "platform/inmemory/InMemoryAccessibilityTrust.h"
+#include "platform/inmemory/InMemoryPasteboard.h"
+#include "platform/inmemory/InMemorySecretStore.h"
 #include "presentation/BorderlessWindow.h"
 #include "presentation/ClipboardCell.h"
 #include "presentation/ClipboardsTableView.h"
 #include "presentation/ClipboardsViewController.h"
 #include "presentation/ClipboardsWindowController.h"
+#include "presentation/logic/ClipboardCloud.h"
+#include "presentation/logic/PasteScriptRunner.h"
+#include "presentation/logic/PopupServices.h"
+#include "protection/KeychainWrapper.h"
+#include "protection/ProtectionLock.h"
 #include "store/CClipboardItem.h"
 #include "store/CoreDataRepository.h"
 #include "store/ManagedObjectContext.h"
@@ -35,23 +43,19 @@
 
 namespace {
 
-class BenchShell final : public AppShell {
+// The popup measured here makes no cloud calls and runs no script.
+class NoCloud final : public ClipboardCloud {
 public:
-    std::optional<QString> lastString() const override { return {}; }
-    void setLastString(const std::optional<QString>&) override {}
-    bool isProtected() const override { return true; }
-    void setIsProtected(bool) override {}
-    bool canCloseSettings() const override { return true; }
-    void setCanCloseSettings(bool) override {}
-    void showClipboards() override {}
-    void hideClipboards() override {}
-    void showSettings() override {}
-    void dismissWindows() override {}
-    void setupCopy() override {}
-    void setupPaste() override {}
-    void syncWithCloud() override {}
-    void syncSnippetsIfNeeded() override {}
-    void reconfigureCloud() override {}
+    void save(const CClipboardItemPtr&, std::function<void()> completion) override { completion(); }
+    void remove(const CClipboardItemPtr&, std::function<void(bool)> completion) override {
+        completion(false);
+    }
+};
+
+class NoPasteScript final : public PasteScriptRunner {
+public:
+    bool isPasteScriptInstalled() override { return false; }
+    void runPasteScript() override {}
 };
 
 // Notes when a widget has painted.
@@ -154,13 +158,21 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
     QApplication app(argc, argv);
     UserDefaults::resetStandardForTesting(dir.filePath(QStringLiteral("config/bench.conf")));
-    BenchShell shell;
-    AppShell::setShared(&shell);
 
     // Entries in the store: the first argument, 100,000 without one.
     const int entries = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 100000;
     const int runs = 20;
     CoreDataRepository repository(QStringLiteral("Clipboards"));
+    InMemoryPasteboard pasteboard;
+    InMemoryAccessibilityTrust trust(false);
+    LastClipboardText lastString;
+    ProtectionLock lock;
+    InMemorySecretStore secrets;
+    KeychainWrapper keychain(KeychainWrapper::applicationServiceName(), std::nullopt, secrets);
+    NoCloud cloud;
+    NoPasteScript pasteScript;
+    const PopupServices services{repository, pasteboard, trust, lastString, lock,
+                                 keychain,   nullptr,    cloud, pasteScript};
     QElapsedTimer fillTimer;
     fillTimer.start();
     fill(repository, entries);
@@ -174,7 +186,7 @@ int main(int argc, char** argv) {
         PaintProbe probe;
         QElapsedTimer timer;
         timer.start();
-        auto controller = std::make_unique<ClipboardsWindowController>(nullptr, &repository);
+        auto controller = std::make_unique<ClipboardsWindowController>(services);
         controller->screen = screen;
         controller->placeWindowAtMouse();
         controller->showWindow();
@@ -233,7 +245,6 @@ int main(int argc, char** argv) {
     std::printf("(uncached max %.1f ms, cached max %.1f ms)\n",
                 *std::max_element(uncached.begin(), uncached.end()),
                 *std::max_element(cached.begin(), cached.end()));
-    AppShell::setShared(nullptr);
     if (argc <= 1) {
         // The same figures at a million entries, in a fresh process.
         return QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("1000000")});

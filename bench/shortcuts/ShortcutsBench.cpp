@@ -69,8 +69,12 @@ int main(int argc, char** argv) {
         std::printf("shortcuts_bench: no xcb platform\n");
         return 1;
     }
-    ShortcutMonitor::resetSharedForTesting(service.get());
-    ShortcutMonitor* monitor = ShortcutMonitor::sharedMonitor();
+    const std::unique_ptr<ShortcutMonitor> shortcutMonitor = ShortcutMonitor::create(*service);
+    ShortcutMonitor* monitor = shortcutMonitor.get();
+    if (monitor == nullptr) {
+        std::printf("shortcuts_bench: no hotkey event handler\n");
+        return 1;
+    }
 
     // Press of Alt+V to its action.
     Clock::time_point fired;
@@ -107,7 +111,7 @@ int main(int argc, char** argv) {
     std::vector<double> unregistering;
     for (int i = 0; i < 200; ++i) {
         const Clock::time_point start = Clock::now();
-        auto keys = std::make_unique<Keyboard>(true);
+        auto keys = std::make_unique<Keyboard>(monitor, true);
         const Clock::time_point registered = Clock::now();
         keys.reset();
         const Clock::time_point unregistered = Clock::now();
@@ -116,7 +120,5 @@ int main(int argc, char** argv) {
     }
     report("register the 16 navigation keys", registering, "< 5000 us");
     report("unregister the 16 navigation keys", unregistering, "< 5000 us");
-
-    ShortcutMonitor::resetSharedForTesting(nullptr);
     return 0;
 }

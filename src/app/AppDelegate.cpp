@@ -6,14 +6,20 @@
 #include "capture/SelectionCopy.h"
 #include "capture/TimerCopy.h"
 #include "config/BuildConfig.h"
+#include "paste/Keyboard.h"
+#include "paste/PasteProtocol.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
 #include "platform/SessionEvents.h"
 #include "platform/Workspace.h"
+#include "settings/SettingsWindowController.h"
 #include "store/CleanupInteractor.h"
 #include "store/CoreDataRepository.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 namespace {
 constexpr int kCopyPollIntervalMs = 1000;
@@ -27,16 +33,31 @@ template <typename T, typename... Arguments> std::shared_ptr<T> makeDetector(Arg
 }
 } // namespace
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
-    AppShell::setShared(this);
+AppDelegate::AppDelegate(const AppServices& services, QObject* parent)
+    : QObject(parent), m_services(services), m_credentials(services.keychain),
+      m_clipboardCloud(services.cloud), m_cloudShell(m_settings, m_appDefaults, services.cloud,
+                                                     services.synchronizer, services.accountDatabase),
+      m_popup(popupServices(), m_settings), m_trayMenu(m_settings, m_appDefaults) {
+    connect(&m_popup, &PopupController::hideRequested, this, &AppDelegate::hideClipboards);
+    connect(&m_popup, &PopupController::settingsRequested, this, &AppDelegate::showSettings);
+    connect(&m_popup, &PopupController::syncRequested, this, &AppDelegate::syncWithCloud);
+    connect(&m_popup, &PopupController::synchronisedCategoryChosen, this, &AppDelegate::syncSnippetsIfNeeded);
+    connect(&m_cloudShell, &CloudShell::syncProgressChanged, &m_popup, &PopupController::showProgress);
+
+    connect(&m_trayMenu, &TrayMenu::showClipboardsChosen, this, &AppDelegate::showClipboards);
+    connect(&m_trayMenu, &TrayMenu::preferencesChosen, this, &AppDelegate::showSettings);
+    connect(&m_trayMenu, &TrayMenu::syncChosen, this, &AppDelegate::handleIcloudButton);
+    connect(&m_trayMenu, &TrayMenu::quitChosen, this, [] { QCoreApplication::quit(); });
+    connect(&m_trayMenu, &TrayMenu::aboutToShow, this, &AppDelegate::dismissWindows);
 }
 
 AppDelegate::~AppDelegate() {
+    stopKeyboard();
+    m_paste.reset();
     stopCopy();
     removeMouseMonitors();
-    if (AppShell::shared() == this) {
-        AppShell::setShared(nullptr);
-    }
+    m_settingsWindowController.reset();
+    m_popup.release();
 }
 
 QString AppDelegate::appVersion() {
@@ -44,16 +65,21 @@ QString AppDelegate::appVersion() {
     return version;
 }
 
+PopupServices AppDelegate::popupServices() {
+    return PopupServices{
+        m_services.repository, m_services.pasteboard, m_services.accessibilityTrust, m_lastString,
+        m_protectionLock,      m_services.keychain,   m_services.passwordSuggestion, m_clipboardCloud,
+        m_pasteScript};
+}
+
 void AppDelegate::applicationDidFinishLaunching() {
     stopLauncher();
     setupStatusItem();
 
-    if (SessionEvents* events = SessionEvents::shared()) {
-        connect(events, &SessionEvents::screensDidSleep, this, &AppDelegate::receiveSleepNotification,
-                Qt::UniqueConnection);
-        connect(events, &SessionEvents::screensDidWake, this, &AppDelegate::receiveWakeNotification,
-                Qt::UniqueConnection);
-    }
+    connect(&m_services.sessionEvents, &SessionEvents::screensDidSleep, this,
+            &AppDelegate::receiveSleepNotification, Qt::UniqueConnection);
+    connect(&m_services.sessionEvents, &SessionEvents::screensDidWake, this,
+            &AppDelegate::receiveWakeNotification, Qt::UniqueConnection);
     // Before the detector starts, which would otherwise take what is on the clipboard for
     // a new copy.
     seedLastString();
@@ -76,19 +102,19 @@ void AppDelegate::applicationDidFinishLaunching() {
 // it from its owner: it becomes lastString as soon as it arrives, ahead of the detector,
 // whose connection is made after this one.
 void AppDelegate::seedLastString() {
-    Pasteboard* pasteboard = Pasteboard::general();
-    if (m_lastString || pasteboard == nullptr) {
+    Pasteboard& pasteboard = m_services.pasteboard;
+    if (m_lastString.value()) {
         return;
     }
-    if (!pasteboard->isReading()) {
-        m_lastString = pasteboard->plainText();
+    if (!pasteboard.isReading()) {
+        m_lastString.set(pasteboard.plainText());
         return;
     }
     connect(
-        pasteboard, &Pasteboard::contentsChanged, this,
-        [this, pasteboard] {
-            if (!m_lastString) {
-                m_lastString = pasteboard->plainText();
+        &pasteboard, &Pasteboard::contentsChanged, this,
+        [this, &pasteboard] {
+            if (!m_lastString.value()) {
+                m_lastString.set(pasteboard.plainText());
             }
         },
         Qt::SingleShotConnection);
@@ -106,12 +132,12 @@ void AppDelegate::setupCopy() {
     stopCopy();
     // 1 watches the copy keystroke, 0 polls; anything else is not a method and polls too.
     const int copyMethod = m_settings.getInt(UserPreferences::copyMethod);
-    if (m_copyFromAnnouncements && Pasteboard::general() != nullptr) {
-        m_copy = makeDetector<SelectionCopy>(*Pasteboard::general(), [this] { return m_lastString; });
-    } else if (AccessibilityTrust::isTrusted() && copyMethod == kCopyMethodKeyEvents) {
-        m_copy = makeDetector<EventCopy>();
+    if (m_services.session.copyFromClipboardAnnouncements) {
+        m_copy = makeDetector<SelectionCopy>(m_services.pasteboard, [this] { return m_lastString.value(); });
+    } else if (m_services.accessibilityTrust.isProcessTrusted() && copyMethod == kCopyMethodKeyEvents) {
+        m_copy = makeDetector<EventCopy>(m_services.eventMonitor, m_services.pasteboard);
     } else {
-        std::shared_ptr<TimerCopy> timerCopy = makeDetector<TimerCopy>();
+        std::shared_ptr<TimerCopy> timerCopy = makeDetector<TimerCopy>(m_services.pasteboard, m_lastString);
         auto* timer = new QTimer;
         timer->setInterval(kCopyPollIntervalMs);
         connect(timer, &QTimer::timeout, timerCopy.get(), &TimerCopy::timerReadyWithTimer);
@@ -158,7 +184,8 @@ void AppDelegate::startMouseSelectionCopy() {
     if (m_mouseSelectionCopy) {
         m_mouseSelectionCopy->stop();
     }
-    m_mouseSelectionCopy = makeDetector<SelectionCopy>(*m_mouseSelection, [this] { return m_lastString; });
+    m_mouseSelectionCopy =
+        makeDetector<SelectionCopy>(*m_mouseSelection, [this] { return m_lastString.value(); });
     const QPointer<AppDelegate> weakSelf(this);
     m_mouseSelectionCopy->setOnCopy([weakSelf] {
         if (weakSelf) {
@@ -179,35 +206,26 @@ void AppDelegate::stopCopy() {
 }
 
 void AppDelegate::clipboardDidChange() {
-    runIntake(Pasteboard::general());
+    runIntake(m_services.pasteboard);
 }
 
 void AppDelegate::mouseSelectionDidChange() {
-    runIntake(m_mouseSelection.get());
+    if (m_mouseSelection) {
+        runIntake(*m_mouseSelection);
+    }
 }
 
-void AppDelegate::runIntake(Pasteboard* pasteboard) {
-    if (pasteboard == nullptr) {
-        return;
-    }
-    ClipboardIntake intake(pasteboard, &CoreDataRepository::shared(),
-                           {[this] { return m_lastString; },
-                            [this](const std::optional<QString>& text) {
-                                m_lastString = text;
-                            }});
+void AppDelegate::runIntake(Pasteboard& pasteboard) {
+    ClipboardIntake intake(pasteboard, m_services.repository, m_lastString);
     intake.setIgnoredApplications(m_settings.getStringList(UserPreferences::ignoredApplications));
     intake.clipboardDidChange();
 }
 
 // The login-item launcher starts zeraz at login; once zeraz runs, ask it to quit.
 void AppDelegate::stopLauncher() {
-    Workspace* workspace = Workspace::shared();
-    if (workspace == nullptr) {
-        return;
-    }
     const QString bundleIdentifier = QString::fromLatin1(BuildConfig::BundleIdentifier);
-    if (workspace->isApplicationRunning(bundleIdentifier + QStringLiteral(".launcher"))) {
-        workspace->postDistributedNotification(QStringLiteral("killme"), bundleIdentifier);
+    if (m_services.workspace.isApplicationRunning(bundleIdentifier + QStringLiteral(".launcher"))) {
+        m_services.workspace.postDistributedNotification(QStringLiteral("killme"), bundleIdentifier);
     }
 }
 
@@ -215,25 +233,21 @@ void AppDelegate::stopLauncher() {
 // that no monitor is left behind that nobody can remove any more.
 void AppDelegate::addMouseMonitors() {
     removeMouseMonitors();
-    GlobalEventMonitor* monitor = GlobalEventMonitor::shared();
-    if (monitor == nullptr) {
-        return;
-    }
     const QPointer<AppDelegate> weakSelf(this);
     const auto dismiss = [weakSelf](const GlobalEvent&) {
         if (weakSelf) {
             weakSelf->dismissWindows();
         }
     };
-    m_leftMouseDownEvent = monitor->addGlobalMonitor(GlobalEventType::LeftMouseDown, dismiss);
-    m_rightMouseDownEvent = monitor->addGlobalMonitor(GlobalEventType::RightMouseDown, dismiss);
+    m_leftMouseDownEvent = m_services.eventMonitor.addGlobalMonitor(GlobalEventType::LeftMouseDown, dismiss);
+    m_rightMouseDownEvent =
+        m_services.eventMonitor.addGlobalMonitor(GlobalEventType::RightMouseDown, dismiss);
 }
 
 void AppDelegate::removeMouseMonitors() {
-    GlobalEventMonitor* monitor = GlobalEventMonitor::shared();
     for (std::optional<GlobalMonitorToken>* token : {&m_leftMouseDownEvent, &m_rightMouseDownEvent}) {
-        if (*token && monitor != nullptr) {
-            monitor->removeMonitor(**token);
+        if (*token) {
+            m_services.eventMonitor.removeMonitor(**token);
         }
         token->reset();
     }
@@ -247,6 +261,6 @@ void AppDelegate::cleanupIfNeeded() {
         Log::print(QStringLiteral("History already cleaned up today"));
         return;
     }
-    CleanupInteractor(CoreDataRepository::shared(), m_settings).cleanup();
+    CleanupInteractor(m_services.repository, m_settings).cleanup();
     m_appDefaults.setValue(Clock::now(), AppStatus::lastCleanup);
 }

@@ -1,42 +1,45 @@
 #pragma once
 
-#include "app/AppShell.h"
+#include "app/AppServices.h"
+#include "app/PopupController.h"
+#include "app/SandboxedPasteScriptRunner.h"
+#include "app/TrayMenu.h"
+#include "app/VLCloudKitClipboardCloud.h"
+#include "capture/LastClipboardText.h"
 #include "platform/GlobalEventMonitor.h"
 #include "preferences/VLPreferences.h"
+#include "protection/ProtectionLock.h"
+#include "sync/CloudCredentialStore.h"
+#include "sync/CloudShell.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class ClipboardsWindowController;
-class GlobalShortcuts;
-class PortalPaste;
-class CloudShell;
 class CopyProtocol;
-class Key;
 class Keyboard;
 class PasteProtocol;
 class Pasteboard;
-class QMenu;
-class QSystemTrayIcon;
+class PortalPaste;
 class SettingsWindowController;
+struct SettingsServices;
 
-// The application object: runs the start-up sequence and owns the long-lived parts of
-// zeraz (settings, copy detector, paste trigger, tray item, windows, mouse monitors).
+// The application object: runs the start-up sequence and owns the parts of zeraz that live as
+// long as it runs (settings, last clipboard text, protection lock, copy detector, paste
+// trigger, tray menu, popup and settings windows, mouse monitors, cloud duties). It works
+// with the services main built (AppServices) and connects the signals of the parts it owns.
 // Everything here runs on the main thread.
 //
 // The operations are spread over a few files by subsystem: AppDelegate.cpp (start-up,
 // capture, sleep/wake, launcher, mouse monitors, daily cleanup), AppDelegatePaste.cpp,
 // AppDelegateCloud.cpp, AppDelegateWindows.cpp and AppDelegateSettings.cpp.
-class AppDelegate final : public QObject, public AppShell {
+class AppDelegate final : public QObject {
     Q_OBJECT
 public:
-    explicit AppDelegate(QObject* parent = nullptr);
+    explicit AppDelegate(const AppServices& services, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // The application's short version string, suffix of the versioned state keys.
@@ -47,40 +50,18 @@ public:
     void receiveSleepNotification();
     void receiveWakeNotification();
 
-    // AppShell
-    std::optional<QString> lastString() const override { return m_lastString; }
-    void setLastString(const std::optional<QString>& text) override { m_lastString = text; }
-    bool isProtected() const override { return m_isProtected; }
-    void setIsProtected(bool isProtected) override { m_isProtected = isProtected; }
-    bool canCloseSettings() const override { return m_canCloseSettings; }
-    void setCanCloseSettings(bool canClose) override { m_canCloseSettings = canClose; }
-    void showClipboards() override;
-    void hideClipboards() override;
-    void showSettings() override;
-    void dismissWindows() override;
-    void setupCopy() override;
-    void setupPaste() override;
-    void syncWithCloud() override;
-    void syncSnippetsIfNeeded() override;
-    void reconfigureCloud() override;
+    // The last clipboard text taken in or put back; first line of duplicate suppression.
+    const std::optional<QString>& lastString() const { return m_lastString.value(); }
+    // Locked while the protected entries are hidden; every launch starts locked.
+    ProtectionLock& protectionLock() { return m_protectionLock; }
+    // Whether outside clicks, the tray menu or showing the popup may close the settings window.
+    bool canCloseSettings() const;
 
-    // Wayland sessions (set by main before start-up). Where the clipboard announces each
-    // copy itself (data-control), copies are detected from those announcements: no polling,
-    // and no keystroke watching, which Wayland does not allow.
-    void setCopyFromClipboardAnnouncements(bool fromAnnouncements) {
-        m_copyFromAnnouncements = fromAnnouncements;
-    }
-    // Where applications cannot grab keys, the show-history shortcut goes through the
-    // desktop's global shortcuts.
-    void setGlobalShortcuts(GlobalShortcuts* shortcuts) { m_globalShortcuts = shortcuts; }
-    // Where no global mouse events exist, the popup goes when it loses the focus.
-    void setDismissPopupOnDeactivation(bool dismiss) { m_dismissPopupOnDeactivation = dismiss; }
-    // One line on what works in this session, for the settings screen (empty: everything).
-    void setSessionNote(const QString& note) { m_sessionNote = note; }
     // The show-history shortcut through the desktop, when it is used (for the settings screen).
     PortalPaste* portalPaste() const;
 
     // Capture.
+    void setupCopy();
     void stopCopy();
     void clipboardDidChange();
     void mouseSelectionDidChange();
@@ -104,73 +85,68 @@ public:
     // Tray item, menu and window switching.
     void setupStatusItem();
     void updateShowClipboardsTitle();
-    void menuWillOpen();
-    void handleOpenButton();
-    void handlePreferencesButton();
-    void handleIcloudButton();
-    void handleRateButton();
-    void handleQuitButton();
     void rateApp();
+    void showClipboards();
+    void hideClipboards();
+    void showSettings();
+    void dismissWindows();
+
+    // Paste trigger and the keyboard navigation while the popup is open (AppDelegatePaste.cpp):
+    // setupKeyboard takes the navigation keys when enableKeyboardNavigation is on and hands
+    // each key to the popup; stopKeyboard gives them back.
+    void setupPaste();
+    void setupKeyboard();
+    void stopKeyboard();
+    Keyboard* keyboard() const { return m_keyboard.get(); }
+
+    // Cloud duties (AppDelegateCloud.cpp).
+    void syncWithCloud();
+    void syncSnippetsIfNeeded();
+    void reconfigureCloud();
+    void handleIcloudButton();
 
     // Scheduled maintenance.
     void cleanupIfNeeded();
 
-    // Keyboard navigation while the popup is open (AppDelegatePaste.cpp): setupKeyboard takes
-    // the navigation keys when enableKeyboardNavigation is on and hands each key to `onKey`
-    // while the shell exists; stopKeyboard gives them back.
-    void setupKeyboard(std::function<void(AppDelegate&, const Key&)> onKey);
-    void stopKeyboard();
-    Keyboard* keyboard() const { return m_keyboard.get(); }
-
-    // Read access for tests and the other parts of the shell.
+    // Read access for tests and the other parts of the application object.
     UserSettings& settings() { return m_settings; }
     AppStatusStore& appDefaults() { return m_appDefaults; }
     CopyProtocol* copy() const { return m_copy.get(); }
     PasteProtocol* paste() const { return m_paste.get(); }
+    PopupController& popup() { return m_popup; }
+    TrayMenu& trayMenu() { return m_trayMenu; }
+    SettingsWindowController* settingsWindowController() const { return m_settingsWindowController.get(); }
     std::optional<GlobalMonitorToken> leftMouseDownEvent() const { return m_leftMouseDownEvent; }
     std::optional<GlobalMonitorToken> rightMouseDownEvent() const { return m_rightMouseDownEvent; }
 
 private:
-    // Fields in the order of the application object's data model.
+    PopupServices popupServices();
+    SettingsServices settingsServices();
+    void closeSettings();
+    void watchPopupDeactivation();
+    void setupMouseSelectionCopy();
+    void startMouseSelectionCopy();
+    void runIntake(Pasteboard& pasteboard);
 
-    // The desktop's tray host. Qt finds it itself (QSystemTrayIcon), so there is nothing to hold.
-    QObject* m_bar = nullptr;
-    std::shared_ptr<QSystemTrayIcon> m_item;
-    std::shared_ptr<ClipboardsWindowController> m_clipboardsWindowController;
-    // Never filled by the shell.
-    std::shared_ptr<QObject> m_searchWindowController;
-    std::shared_ptr<SettingsWindowController> m_settingsWindowController;
+    AppServices m_services;
     UserSettings m_settings;
     AppStatusStore m_appDefaults;
+    LastClipboardText m_lastString;
+    ProtectionLock m_protectionLock;
+    CloudCredentialStore m_credentials;
+    VLCloudKitClipboardCloud m_clipboardCloud;
+    SandboxedPasteScriptRunner m_pasteScript;
+    CloudShell m_cloudShell;
+    PopupController m_popup;
+    TrayMenu m_trayMenu;
+    std::shared_ptr<SettingsWindowController> m_settingsWindowController;
     std::shared_ptr<CopyProtocol> m_copy;
-    std::shared_ptr<PasteProtocol> m_paste;
-    std::shared_ptr<Keyboard> m_keyboard;
-    bool m_canCloseSettings = true;
-    std::optional<QString> m_lastString;
-    // One-shot timer that releases the cached popup controller.
-    QPointer<QTimer> m_timer;
-    std::optional<GlobalMonitorToken> m_leftMouseDownEvent;
-    std::optional<GlobalMonitorToken> m_rightMouseDownEvent;
-    bool m_isProtected = true;
-
     // The mouse selection and its detector, while recording it is switched on.
     std::function<std::unique_ptr<Pasteboard>()> m_mouseSelectionFactory;
     std::unique_ptr<Pasteboard> m_mouseSelection;
     std::shared_ptr<CopyProtocol> m_mouseSelectionCopy;
-    void setupMouseSelectionCopy();
-    void startMouseSelectionCopy();
-    void runIntake(Pasteboard* pasteboard);
-
-    // The tray menu (built by setupStatusItem).
-    std::shared_ptr<QMenu> m_menu;
-
-    // Wayland sessions (see setCopyFromClipboardAnnouncements and the two after it).
-    bool m_copyFromAnnouncements = false;
-    GlobalShortcuts* m_globalShortcuts = nullptr;
-    bool m_dismissPopupOnDeactivation = false;
-    QString m_sessionNote;
-
-    // Cloud duties (AppDelegateCloud.cpp), created by setupCloud.
-    std::shared_ptr<CloudShell> m_cloudShell;
-    CloudShell& cloudShell();
+    std::shared_ptr<PasteProtocol> m_paste;
+    std::shared_ptr<Keyboard> m_keyboard;
+    std::optional<GlobalMonitorToken> m_leftMouseDownEvent;
+    std::optional<GlobalMonitorToken> m_rightMouseDownEvent;
 };

@@ -4,6 +4,7 @@
 #include "paste/Keyboard.h"
 #include "paste/PortalPaste.h"
 #include "paste/ShortcutPaste.h"
+#include "platform/AccessibilityTrust.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
@@ -13,9 +14,9 @@ void AppDelegate::setupPaste() {
     // The old trigger goes first: the monitor keys registrations by shortcut, so an old
     // trigger destroyed after the new one registered would remove the new registration.
     m_paste.reset();
-    if (m_globalShortcuts != nullptr) {
+    if (GlobalShortcuts* globalShortcuts = m_services.session.globalShortcuts) {
         auto portalPaste = std::make_shared<PortalPaste>(
-            *m_globalShortcuts, ShortcutPaste::storedShortcut(UserDefaults::standard()));
+            *globalShortcuts, ShortcutPaste::storedShortcut(UserDefaults::standard()));
         connect(portalPaste.get(), &PortalPaste::stateChanged, this, [paste = portalPaste.get()] {
             if (!paste->unavailableReason().isEmpty()) {
                 Log::print(QStringLiteral("Show-history shortcut not bound (%1): bind a key to the command "
@@ -25,7 +26,7 @@ void AppDelegate::setupPaste() {
         });
         m_paste = portalPaste;
     } else {
-        m_paste = std::make_shared<ShortcutPaste>();
+        m_paste = std::make_shared<ShortcutPaste>(m_services.shortcutMonitor);
     }
     QPointer<AppDelegate> weakSelf(this);
     m_paste->setOnPaste([weakSelf] {
@@ -36,16 +37,18 @@ void AppDelegate::setupPaste() {
     updateShowClipboardsTitle();
 }
 
-void AppDelegate::setupKeyboard(std::function<void(AppDelegate&, const Key&)> onKey) {
+void AppDelegate::setupKeyboard() {
     m_keyboard.reset();
     if (!m_settings.getBool(UserPreferences::enableKeyboardNavigation)) {
         return;
     }
-    m_keyboard = std::make_shared<Keyboard>();
+    // The digits choose rows only where rows are numbered: while keys can be watched.
+    m_keyboard = std::make_shared<Keyboard>(m_services.shortcutMonitor,
+                                            m_services.accessibilityTrust.isProcessTrusted());
     QPointer<AppDelegate> weakSelf(this);
-    m_keyboard->setOnKeyPressed([weakSelf, onKey = std::move(onKey)](const Key& key) {
-        if (weakSelf && onKey) {
-            onKey(*weakSelf, key);
+    m_keyboard->setOnKeyPressed([weakSelf](const Key& key) {
+        if (weakSelf) {
+            weakSelf->m_popup.handleKey(key);
         }
     });
 }

@@ -2,43 +2,32 @@
 #include "app/AppDelegate.h"
 
 #include "paste/PortalPaste.h"
+#include "paste/SandboxedAppleScript.h"
 #include "settings/SettingsServices.h"
+#include "settings/SettingsViewController.h"
 #include "settings/SettingsWindowController.h"
 
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 
-void AppDelegate::showSettings() {
-    hideClipboards();
-    if (m_canCloseSettings && m_settingsWindowController) {
-        m_settingsWindowController.reset(); // closes the settings window
-        removeMouseMonitors();
-    }
-    addMouseMonitors();
-    QScreen* screen = QGuiApplication::screens().value(0, nullptr);
-
-    QPointer<AppDelegate> self(this);
-    SettingsServices services = SettingsServices::standard();
-    // A changed setting that the popup reads when it is built: let the cached popup go.
-    services.releaseCachedPopup = [self] {
-        if (self == nullptr) {
-            return;
-        }
-        self->m_clipboardsWindowController.reset();
-        if (self->m_timer) {
-            self->m_timer->stop();
-            self->m_timer->deleteLater();
-            self->m_timer = nullptr;
-        }
+SettingsServices AppDelegate::settingsServices() {
+    SettingsServices services{m_services.accessibilityTrust, m_services.loginItems, m_credentials};
+    services.isPasteScriptInstalled = [] {
+        return SandboxedAppleScript().isPasteScriptInstalled();
     };
+    services.openUrl = [](const QUrl& url) {
+        QDesktopServices::openUrl(url);
+    };
+    const QPointer<AppDelegate> self(this);
     services.session = [self] {
         SettingsServices::Session session;
         if (self == nullptr) {
             return session;
         }
-        session.note = self->m_sessionNote;
-        if (self->m_globalShortcuts == nullptr) {
+        session.note = self->m_services.session.note;
+        if (self->m_services.session.globalShortcuts == nullptr) {
             return session; // X11: keys and shortcuts work as everywhere
         }
         session.copyKeystrokeUnavailable =
@@ -63,14 +52,29 @@ void AppDelegate::showSettings() {
         }
         return session;
     };
-    m_settingsWindowController = std::make_shared<SettingsWindowController>(std::move(services));
-    // Closed through the window manager: the same as being closed by the shell.
-    m_settingsWindowController->onUserClose = [self] {
-        if (self != nullptr && self->m_canCloseSettings && self->m_settingsWindowController) {
-            self->m_settingsWindowController.reset();
-            self->removeMouseMonitors();
-        }
-    };
+    return services;
+}
+
+void AppDelegate::showSettings() {
+    hideClipboards();
+    closeSettings();
+    addMouseMonitors();
+    QScreen* screen = QGuiApplication::screens().value(0, nullptr);
+
+    m_settingsWindowController = std::make_shared<SettingsWindowController>(settingsServices());
+    SettingsViewController* screenContent = m_settingsWindowController->contentViewController();
+    connect(screenContent, &SettingsViewController::closeRequested, this, &AppDelegate::showClipboards);
+    connect(screenContent, &SettingsViewController::hotkeyChanged, this, &AppDelegate::setupPaste);
+    connect(screenContent, &SettingsViewController::copyMethodChanged, this, &AppDelegate::setupCopy);
+    connect(screenContent, &SettingsViewController::cloudSyncRequested, this, &AppDelegate::syncWithCloud);
+    connect(screenContent, &SettingsViewController::cloudAccountChanged, this,
+            &AppDelegate::reconfigureCloud);
+    // A changed setting that the popup reads when it is built: let the kept popup go.
+    connect(screenContent, &SettingsViewController::popupSettingsChanged, &m_popup,
+            &PopupController::release);
+    // Closed through the window manager: the same as being closed by the application.
+    connect(m_settingsWindowController.get(), &SettingsWindowController::userClosed, this,
+            &AppDelegate::closeSettings);
     m_settingsWindowController->setScreen(screen);
     m_settingsWindowController->placeWindow();
     m_settingsWindowController->showWindow();

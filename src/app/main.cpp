@@ -1,26 +1,21 @@
 // zeraz: a clipboard history for Linux desktops (X11, and Wayland where the compositor lets
-// clipboard managers in). Sets up the platform services and hands over to the application
-// object.
+// clipboard managers in). main builds the long-lived services in one order, hands them to the
+// application object and runs the event loop; they go in reverse order.
 #include "app/AppDelegate.h"
+#include "app/AppServices.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandLineTool.h"
 #include "config/BuildConfig.h"
-#include "platform/AccessibilityTrust.h"
-#include "platform/GlobalEventMonitor.h"
-#include "platform/HotKeyService.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/Log.h"
-#include "platform/PasswordSuggestion.h"
-#include "platform/Pasteboard.h"
 #include "platform/PlatformChoice.h"
-#include "platform/SecretStore.h"
-#include "platform/SessionEvents.h"
-#include "platform/Workspace.h"
+#include "platform/UserDefaults.h"
 #include "platform/linux/DBusSessionEvents.h"
 #include "platform/linux/DBusWorkspace.h"
 #include "platform/linux/GetrandomPasswordSuggestion.h"
 #include "platform/linux/LibsecretStore.h"
 #include "platform/linux/PortalGlobalShortcuts.h"
+#include "platform/linux/XdgAutostartLoginItems.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandPasteboard.h"
 #include "platform/x11/X11AccessibilityTrust.h"
@@ -28,8 +23,14 @@
 #include "platform/x11/X11HotKeyService.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/XkbKeyboardLayout.h"
+#include "protection/KeychainWrapper.h"
 #include "shortcuts/ShortcutMonitor.h"
+#include "store/CoreDataRepository.h"
+#include "sync/CloudCredentialStore.h"
 #include "sync/CloudPasswordPrompt.h"
+#include "sync/VLCloudKit.h"
+#include "sync/VLCloudKitSynchronizer.h"
+#include "sync/couch/CouchCloudAccount.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -99,6 +100,99 @@ private:
     std::unique_ptr<QLockFile> m_lock;
 };
 
+// Shortcut texts name keys as the current layout types them: the layout is registered for as
+// long as the application runs.
+class CurrentKeyboardLayout final {
+public:
+    explicit CurrentKeyboardLayout(KeyboardLayout* layout) { KeyboardLayout::setCurrent(layout); }
+    ~CurrentKeyboardLayout() { KeyboardLayout::setCurrent(nullptr); }
+    CurrentKeyboardLayout(const CurrentKeyboardLayout&) = delete;
+    CurrentKeyboardLayout& operator=(const CurrentKeyboardLayout&) = delete;
+};
+
+// Builds every long-lived service, platform first, then the history, the cloud and the
+// shortcuts, hands them to the application object and runs the event loop.
+int run(const PlatformChoice& platform, bool showPopupAtStart) {
+    const bool onWayland = platform.platform == PlatformChoice::Platform::Wayland;
+    if (!platform.note.isEmpty()) {
+        Log::print(platform.note);
+    }
+    // The clipboard: the compositor's data-control protocol on Wayland, otherwise Qt's
+    // clipboard (the X11 selection, or on Wayland without data-control only while a zeraz
+    // window has focus).
+    std::unique_ptr<WaylandPasteboard> waylandPasteboard;
+    if (onWayland && !platform.dataControl.isEmpty()) {
+        waylandPasteboard = WaylandPasteboard::create();
+        if (waylandPasteboard != nullptr) {
+            Log::print(QStringLiteral("Wayland session: clipboard through ") + waylandPasteboard->protocolName());
+        }
+    }
+    std::unique_ptr<X11Pasteboard> qtPasteboard;
+    if (waylandPasteboard == nullptr) {
+        qtPasteboard = std::make_unique<X11Pasteboard>();
+    }
+    Pasteboard& pasteboard = waylandPasteboard != nullptr ? static_cast<Pasteboard&>(*waylandPasteboard)
+                                                          : static_cast<Pasteboard&>(*qtPasteboard);
+    // On Wayland the show-history shortcut is the desktop's (no application can grab keys).
+    std::unique_ptr<PortalGlobalShortcuts> globalShortcuts;
+    if (onWayland) {
+        globalShortcuts = std::make_unique<PortalGlobalShortcuts>(QDBusConnection::sessionBus());
+    }
+    // The rest of the desktop.
+    X11GlobalEventMonitor eventMonitor;
+    X11AccessibilityTrust accessibilityTrust;
+    const std::unique_ptr<X11HotKeyService> hotKeys = X11HotKeyService::create();
+    const std::unique_ptr<XkbKeyboardLayout> keyboardLayout = XkbKeyboardLayout::create();
+    const CurrentKeyboardLayout currentLayout(keyboardLayout.get());
+    DBusSessionEvents sessionEvents;
+    DBusWorkspace workspace;
+    XdgAutostartLoginItems loginItems;
+    LibsecretStore secretStore;
+    GetrandomPasswordSuggestion passwordSuggestion;
+    KeychainWrapper keychain(KeychainWrapper::applicationServiceName(), std::nullopt, secretStore);
+
+    // The history and the cloud it syncs with.
+    CoreDataRepository repository(CoreDataRepository::historyDatabaseName);
+    CloudCredentialStore credentials(keychain);
+    UserDefaults& userDefaults = UserDefaults::standard();
+    const auto accountDatabase = [&userDefaults, &credentials] {
+        return CouchCloudAccount::makePrivateDatabase(userDefaults, credentials);
+    };
+    VLCloudKit cloud(repository.cacheContext(), VLCloudKit::applicationContainerIdentifier(),
+                     VLCloudKit::applicationZoneName, accountDatabase(), userDefaults);
+    VLCloudKitSynchronizer synchronizer(repository.cacheContext(), &cloud);
+
+    // Global shortcuts (none without a hotkey service).
+    const std::unique_ptr<ShortcutMonitor> shortcutMonitor =
+        hotKeys ? ShortcutMonitor::create(*hotKeys) : nullptr;
+
+    AppServices::Session session;
+    // A clipboard that announces its copies (Wayland data-control) needs no polling.
+    session.copyFromClipboardAnnouncements = waylandPasteboard != nullptr;
+    session.globalShortcuts = globalShortcuts.get();
+    session.dismissPopupOnDeactivation = onWayland;
+    session.note = platform.note;
+
+    int status = 0;
+    {
+        AppDelegate delegate(AppServices{pasteboard, eventMonitor, accessibilityTrust, sessionEvents,
+                                         workspace, loginItems, keychain, &passwordSuggestion, repository,
+                                         cloud, synchronizer, accountDatabase, shortcutMonitor.get(), session});
+        if (!onWayland) {
+            delegate.setMouseSelectionFactory(
+                [] { return std::make_unique<X11Pasteboard>(X11Pasteboard::Selection::Mouse); });
+        }
+        QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+        if (showPopupAtStart) {
+            QTimer::singleShot(0, &delegate, &AppDelegate::showClipboards);
+        }
+        status = QApplication::exec();
+    }
+    // What the application object let go from the event loop goes now, before the services.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -111,7 +205,10 @@ int main(int argc, char** argv) {
     // in the Secret Service; it needs no display.
     if (request.kind == CommandLineRequest::Kind::SetCloudPassword) {
         QCoreApplication core(argc, argv);
-        return CloudPasswordPrompt::run();
+        LibsecretStore secretStore;
+        KeychainWrapper keychain(KeychainWrapper::applicationServiceName(), std::nullopt, secretStore);
+        CloudCredentialStore credentials(keychain);
+        return CloudPasswordPrompt::run(credentials, UserDefaults::standard());
     }
     // A widget application like this never uses OpenGL; loading it costs about 55 MB.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
@@ -143,79 +240,5 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (!platform.note.isEmpty()) {
-        Log::print(platform.note);
-    }
-    // The clipboard: the compositor's data-control protocol on Wayland, otherwise Qt's
-    // clipboard (the X11 selection, or on Wayland without data-control only while a zeraz
-    // window has focus).
-    std::unique_ptr<WaylandPasteboard> waylandPasteboard;
-    if (onWayland && !platform.dataControl.isEmpty()) {
-        waylandPasteboard = WaylandPasteboard::create();
-        if (waylandPasteboard != nullptr) {
-            Log::print(QStringLiteral("Wayland session: clipboard through ") +
-                       waylandPasteboard->protocolName());
-        }
-    }
-    std::unique_ptr<X11Pasteboard> qtPasteboard;
-    if (waylandPasteboard == nullptr) {
-        qtPasteboard = std::make_unique<X11Pasteboard>();
-    }
-    Pasteboard& pasteboard = waylandPasteboard != nullptr ? static_cast<Pasteboard&>(*waylandPasteboard)
-                                                          : static_cast<Pasteboard&>(*qtPasteboard);
-    // On Wayland the show-history shortcut is the desktop's (no application can grab keys).
-    std::unique_ptr<PortalGlobalShortcuts> globalShortcuts;
-    if (onWayland) {
-        globalShortcuts = std::make_unique<PortalGlobalShortcuts>(QDBusConnection::sessionBus());
-    }
-    X11GlobalEventMonitor eventMonitor;
-    X11AccessibilityTrust accessibilityTrust;
-    DBusSessionEvents sessionEvents;
-    DBusWorkspace workspace;
-    Pasteboard::setGeneral(&pasteboard);
-    GlobalEventMonitor::setShared(&eventMonitor);
-    AccessibilityTrust::setShared(&accessibilityTrust);
-    SessionEvents::setShared(&sessionEvents);
-    Workspace::setShared(&workspace);
-    LibsecretStore secretStore;
-    GetrandomPasswordSuggestion passwordSuggestion;
-    SecretStore::setSystem(&secretStore);
-    PasswordSuggestion::setSystem(&passwordSuggestion);
-    const std::unique_ptr<X11HotKeyService> hotKeys = X11HotKeyService::create();
-    const std::unique_ptr<XkbKeyboardLayout> keyboardLayout = XkbKeyboardLayout::create();
-    HotKeyService::setShared(hotKeys.get());
-    KeyboardLayout::setCurrent(keyboardLayout.get());
-
-    int status = 0;
-    {
-        AppDelegate delegate;
-        delegate.setSessionNote(platform.note);
-        if (waylandPasteboard != nullptr) {
-            delegate.setCopyFromClipboardAnnouncements(true);
-        }
-        if (onWayland) {
-            delegate.setGlobalShortcuts(globalShortcuts.get());
-            delegate.setDismissPopupOnDeactivation(true);
-        } else {
-            delegate.setMouseSelectionFactory(
-                [] { return std::make_unique<X11Pasteboard>(X11Pasteboard::Selection::Mouse); });
-        }
-        QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
-        if (request.showPopupAtStart) {
-            QTimer::singleShot(0, &delegate, &AppDelegate::showClipboards);
-        }
-        status = QApplication::exec();
-    }
-
-    ShortcutMonitor::shutdownShared();
-    KeyboardLayout::setCurrent(nullptr);
-    HotKeyService::setShared(nullptr);
-    PasswordSuggestion::setSystem(nullptr);
-    SecretStore::setSystem(nullptr);
-    Workspace::setShared(nullptr);
-    SessionEvents::setShared(nullptr);
-    AccessibilityTrust::setShared(nullptr);
-    GlobalEventMonitor::setShared(nullptr);
-    Pasteboard::setGeneral(nullptr);
-    return status;
+    return run(platform, request.showPopupAtStart);
 }

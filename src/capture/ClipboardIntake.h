@@ -1,12 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <optional>
-
 class CoreDataRepository;
+class LastClipboardText;
 class Pasteboard;
 
 // Turns the text on the clipboard into a history entry when the copy detector reports a
@@ -16,14 +13,7 @@ class Pasteboard;
 // holds a link; large texts split off).
 class ClipboardIntake final {
 public:
-    struct LastString {
-        std::function<std::optional<QString>()> get;
-        std::function<void(const std::optional<QString>&)> set;
-    };
-
-    // Defaults: the general pasteboard, the shared repository, the application object's lastString.
-    explicit ClipboardIntake(Pasteboard* pasteboard = nullptr, CoreDataRepository* repository = nullptr,
-                             LastString lastString = {});
+    ClipboardIntake(Pasteboard& pasteboard, CoreDataRepository& repository, LastClipboardText& lastString);
 
     void clipboardDidChange();
 
@@ -32,10 +22,10 @@ public:
     void setIgnoredApplications(const QStringList& names) { m_ignoredApplications = names; }
 
 private:
-    Pasteboard* m_pasteboard;
-    CoreDataRepository* m_repository;
     bool isFromIgnoredApplication(const QStringList& owner) const;
 
-    LastString m_lastString;
+    Pasteboard& m_pasteboard;
+    CoreDataRepository& m_repository;
+    LastClipboardText& m_lastString;
     QStringList m_ignoredApplications;
 };

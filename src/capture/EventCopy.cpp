@@ -7,23 +7,17 @@ namespace {
 constexpr qint64 kCopyResultWindowMs = 1000;
 } // namespace
 
-EventCopy::EventCopy(GlobalEventMonitor* monitor, Pasteboard* pasteboard, QObject* parent)
-    : QObject(parent), m_monitor(monitor != nullptr ? monitor : GlobalEventMonitor::shared()),
-      m_pasteboard(pasteboard != nullptr ? pasteboard : Pasteboard::general()) {
-    if (m_pasteboard) {
-        connect(m_pasteboard, &Pasteboard::contentsChanged, this, &EventCopy::handleContentsChanged);
-    }
-    if (m_monitor == nullptr) {
-        return;
-    }
+EventCopy::EventCopy(GlobalEventMonitor& monitor, Pasteboard& pasteboard, QObject* parent)
+    : QObject(parent), m_monitor(monitor), m_pasteboard(&pasteboard) {
+    connect(m_pasteboard, &Pasteboard::contentsChanged, this, &EventCopy::handleContentsChanged);
     // The monitors hold the detector weakly: once it is gone they do nothing.
     const QPointer<EventCopy> weakSelf(this);
-    m_keyUp = m_monitor->addGlobalMonitor(GlobalEventType::KeyUp, [weakSelf](const GlobalEvent& event) {
+    m_keyUp = m_monitor.addGlobalMonitor(GlobalEventType::KeyUp, [weakSelf](const GlobalEvent& event) {
         if (weakSelf) {
             weakSelf->handleKeyUp(event);
         }
     });
-    m_keyDown = m_monitor->addGlobalMonitor(GlobalEventType::KeyDown, [weakSelf](const GlobalEvent& event) {
+    m_keyDown = m_monitor.addGlobalMonitor(GlobalEventType::KeyDown, [weakSelf](const GlobalEvent& event) {
         if (weakSelf) {
             weakSelf->handleKeyDown(event);
         }
@@ -37,12 +31,9 @@ void EventCopy::stop() {
     if (m_pasteboard) {
         disconnect(m_pasteboard, nullptr, this, nullptr);
     }
-    if (m_monitor == nullptr) {
-        return;
-    }
     for (std::optional<GlobalMonitorToken>* token : {&m_keyUp, &m_keyDown}) {
         if (*token) {
-            m_monitor->removeMonitor(**token);
+            m_monitor.removeMonitor(**token);
             token->reset();
         }
     }

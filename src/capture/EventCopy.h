@@ -22,10 +22,9 @@ class Pasteboard;
 class EventCopy final : public QObject, public CopyProtocol {
     Q_OBJECT
 public:
-    // Installs the key-down and key-up monitors at once (defaults: the shared monitor and
-    // the general pasteboard, which must outlive the detector).
-    explicit EventCopy(GlobalEventMonitor* monitor = nullptr, Pasteboard* pasteboard = nullptr,
-                       QObject* parent = nullptr);
+    // Installs the key-down and key-up monitors at once; follows the pasteboard's contents
+    // (both must outlive the detector).
+    EventCopy(GlobalEventMonitor& monitor, Pasteboard& pasteboard, QObject* parent = nullptr);
 
     bool cmdKeyIsDown() const { return m_cmdKeyIsDown; }
     std::optional<GlobalMonitorToken> keyUp() const { return m_keyUp; }
@@ -41,7 +40,7 @@ private:
     bool m_cmdKeyIsDown = false;
     std::optional<GlobalMonitorToken> m_keyUp;
     std::optional<GlobalMonitorToken> m_keyDown;
-    GlobalEventMonitor* m_monitor;
+    GlobalEventMonitor& m_monitor;
     QPointer<Pasteboard> m_pasteboard;
     // Runs from a copy keystroke until the clipboard's contents after it arrived.
     QElapsedTimer m_sinceCopyKey;

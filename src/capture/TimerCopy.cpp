@@ -1,22 +1,14 @@
 #include "capture/TimerCopy.h"
 
-#include "app/AppShell.h"
+#include "capture/LastClipboardText.h"
 #include "platform/Pasteboard.h"
 #include "store/Utils.h"
 
 #include <QTimer>
 
-TimerCopy::TimerCopy(Pasteboard* pasteboard, LastStringSource lastString, QObject* parent)
-    : QObject(parent), m_pasteboard(pasteboard != nullptr ? pasteboard : Pasteboard::general()),
-      m_lastString(std::move(lastString)) {
-    if (!m_lastString) {
-        m_lastString = [] {
-            return AppShell::shared() ? AppShell::shared()->lastString() : std::nullopt;
-        };
-    }
-    if (m_pasteboard != nullptr) {
-        connect(m_pasteboard, &Pasteboard::contentsChanged, this, &TimerCopy::timerReadyWithTimer);
-    }
+TimerCopy::TimerCopy(Pasteboard& pasteboard, const LastClipboardText& lastString, QObject* parent)
+    : QObject(parent), m_pasteboard(pasteboard), m_lastString(lastString) {
+    connect(&m_pasteboard, &Pasteboard::contentsChanged, this, &TimerCopy::timerReadyWithTimer);
 }
 
 void TimerCopy::setTimer(QTimer* timer) {
@@ -38,14 +30,11 @@ void TimerCopy::timerReadyWithTimer() {
     if (!m_timer) {
         return; // stopped (a tick may still have been queued)
     }
-    if (m_pasteboard == nullptr) {
-        return;
-    }
-    const std::optional<QString> text = m_pasteboard->plainText();
+    const std::optional<QString> text = m_pasteboard.plainText();
     if (!text) {
         return;
     }
-    const std::optional<QString> lastString = m_lastString();
+    const std::optional<QString>& lastString = m_lastString.value();
     // Intake compares by canonical equivalence; so does the poll, or a text that differs
     // from lastString only in its normalisation would be reported on every tick.
     if (lastString && (*lastString == *text || isKnownEquivalent(*lastString, *text))) {

@@ -7,9 +7,7 @@
 #include <QString>
 #include <QTimer>
 
-#include <functional>
-#include <optional>
-
+class LastClipboardText;
 class Pasteboard;
 
 // Polls the clipboard on each tick of a repeating timer and reports a copy when it holds
@@ -21,12 +19,8 @@ class Pasteboard;
 class TimerCopy final : public QObject, public CopyProtocol {
     Q_OBJECT
 public:
-    using LastStringSource = std::function<std::optional<QString>()>;
-
-    // Defaults: the general pasteboard and the application object's lastString. The
-    // pasteboard must outlive the detector.
-    explicit TimerCopy(Pasteboard* pasteboard = nullptr, LastStringSource lastString = {},
-                       QObject* parent = nullptr);
+    // The pasteboard must outlive the detector.
+    TimerCopy(Pasteboard& pasteboard, const LastClipboardText& lastString, QObject* parent = nullptr);
 
     QTimer* timer() const { return m_timer; }
     // Takes ownership of the timer; stop() stops and releases it.
@@ -41,8 +35,8 @@ private:
     bool isKnownEquivalent(const QString& lastString, const QString& text);
 
     QPointer<QTimer> m_timer;
-    QPointer<Pasteboard> m_pasteboard;
-    LastStringSource m_lastString;
+    Pasteboard& m_pasteboard;
+    const LastClipboardText& m_lastString;
     QString m_equivalentLast;
     QString m_equivalentText;
 };

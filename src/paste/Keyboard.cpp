@@ -1,6 +1,5 @@
 #include "paste/Keyboard.h"
 
-#include "platform/AccessibilityTrust.h"
 #include "shortcuts/ShortcutMonitor.h"
 
 #include <QPointer>
@@ -8,9 +7,7 @@
 #include <array>
 #include <utility>
 
-Keyboard::Keyboard() : Keyboard(AccessibilityTrust::isTrusted()) {}
-
-Keyboard::Keyboard(bool takeDigits) {
+Keyboard::Keyboard(ShortcutMonitor* monitor, bool takeDigits) : m_monitor(monitor) {
     m_left = registerKey(123, Key::left());
     m_right = registerKey(124, Key::right());
     m_up = registerKey(126, Key::up());
@@ -29,25 +26,24 @@ Keyboard::Keyboard(bool takeDigits) {
 }
 
 Keyboard::~Keyboard() {
-    ShortcutMonitor* monitor = ShortcutMonitor::sharedMonitor();
-    if (monitor == nullptr) {
+    if (m_monitor == nullptr) {
         return;
     }
     for (const auto* shortcut : {&m_left, &m_right, &m_up, &m_down, &m_enter, &m_escape}) {
-        monitor->unregisterShortcut(*shortcut);
+        m_monitor->unregisterShortcut(*shortcut);
     }
     if (m_numbers) {
         for (const Shortcut& shortcut : std::as_const(*m_numbers)) {
-            monitor->unregisterShortcut(shortcut);
+            m_monitor->unregisterShortcut(shortcut);
         }
     }
 }
 
 Shortcut Keyboard::registerKey(quint64 keyCode, const Key& key) {
     const Shortcut shortcut(keyCode, 0);
-    if (ShortcutMonitor* monitor = ShortcutMonitor::sharedMonitor()) {
+    if (m_monitor != nullptr) {
         QPointer<Keyboard> weakSelf(this);
-        monitor->registerShortcut(shortcut, [weakSelf, key] {
+        m_monitor->registerShortcut(shortcut, [weakSelf, key] {
             if (weakSelf && weakSelf->m_onKeyPressed) {
                 weakSelf->m_onKeyPressed(key);
             }

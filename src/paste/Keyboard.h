@@ -9,15 +9,16 @@
 #include <functional>
 #include <optional>
 
+class ShortcutMonitor;
+
 // The navigation keys of the open history list, taken as global hotkeys for as long as
-// this object exists: arrows, Return and Escape, and, when the process may watch other
-// applications' keys, the digits. Each press becomes a `Key` for `onKeyPressed`.
+// this object exists: arrows, Return and Escape, and, when asked (the process may watch other
+// applications' keys), the digits. Each press becomes a `Key` for `onKeyPressed`. Without a
+// monitor nothing is taken.
 class Keyboard final : public QObject {
     Q_OBJECT
 public:
-    // Takes the digits when the process is trusted for accessibility.
-    Keyboard();
-    explicit Keyboard(bool takeDigits);
+    Keyboard(ShortcutMonitor* monitor, bool takeDigits);
     ~Keyboard() override;
 
     const std::function<void(const Key&)>& onKeyPressed() const { return m_onKeyPressed; }
@@ -37,6 +38,7 @@ public:
 private:
     Shortcut registerKey(quint64 keyCode, const Key& key);
 
+    ShortcutMonitor* m_monitor;
     std::function<void(const Key&)> m_onKeyPressed;
     std::optional<Shortcut> m_left;
     std::optional<Shortcut> m_right;

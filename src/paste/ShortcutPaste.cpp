@@ -35,11 +35,12 @@ Shortcut ShortcutPaste::storedShortcut(UserDefaults& defaults) {
     return Shortcut(static_cast<quint64>(keyCode), static_cast<quint64>(modifierFlags));
 }
 
-ShortcutPaste::ShortcutPaste() : m_shortcut(storedShortcut(UserDefaults::standard())) {
-    if (ShortcutMonitor* monitor = ShortcutMonitor::sharedMonitor()) {
+ShortcutPaste::ShortcutPaste(ShortcutMonitor* monitor)
+    : m_monitor(monitor), m_shortcut(storedShortcut(UserDefaults::standard())) {
+    if (m_monitor != nullptr) {
         QPointer<ShortcutPaste> weakSelf(this);
         // The result is ignored: a refused shortcut simply never fires.
-        monitor->registerShortcut(*m_shortcut, [weakSelf] {
+        m_monitor->registerShortcut(*m_shortcut, [weakSelf] {
             if (weakSelf && weakSelf->m_onPaste) {
                 weakSelf->m_onPaste();
             }
@@ -48,7 +49,7 @@ ShortcutPaste::ShortcutPaste() : m_shortcut(storedShortcut(UserDefaults::standar
 }
 
 ShortcutPaste::~ShortcutPaste() {
-    if (ShortcutMonitor* monitor = ShortcutMonitor::sharedMonitor()) {
-        monitor->unregisterShortcut(m_shortcut);
+    if (m_monitor != nullptr) {
+        m_monitor->unregisterShortcut(m_shortcut);
     }
 }

@@ -7,15 +7,16 @@
 
 #include <optional>
 
+class ShortcutMonitor;
 class UserDefaults;
 
 // The show-history shortcut as a paste trigger. It registers the stored shortcut with the
-// shared monitor when it is created and unregisters it when it is destroyed. A shortcut
-// the desktop refuses (another application owns it) simply never fires.
+// monitor when it is created and unregisters it when it is destroyed. A shortcut the desktop
+// refuses (another application owns it) simply never fires, nor does any without a monitor.
 class ShortcutPaste final : public QObject, public PasteProtocol {
     Q_OBJECT
 public:
-    ShortcutPaste();
+    explicit ShortcutPaste(ShortcutMonitor* monitor);
     ~ShortcutPaste() override;
 
     const std::function<void()>& onPaste() const override { return m_onPaste; }
@@ -28,6 +29,7 @@ public:
     static Shortcut storedShortcut(UserDefaults& defaults);
 
 private:
+    ShortcutMonitor* m_monitor;
     std::optional<Shortcut> m_shortcut;
     std::function<void()> m_onPaste;
 };

@@ -2,9 +2,7 @@
 
 ShortcutRecorder::~ShortcutRecorder() {
     if (m_keyUp) {
-        if (GlobalEventMonitor* monitor = GlobalEventMonitor::shared()) {
-            monitor->removeMonitor(*m_keyUp);
-        }
+        m_monitor.removeMonitor(*m_keyUp);
         m_keyUp.reset();
     }
 }

@@ -9,7 +9,7 @@
 // but offers fixed shortcut choices instead). Destroying it removes its monitor.
 class ShortcutRecorder final {
 public:
-    ShortcutRecorder() = default;
+    explicit ShortcutRecorder(GlobalEventMonitor& monitor) : m_monitor(monitor) {}
     ~ShortcutRecorder();
     ShortcutRecorder(const ShortcutRecorder&) = delete;
     ShortcutRecorder& operator=(const ShortcutRecorder&) = delete;
@@ -22,6 +22,7 @@ public:
     void setOnChange(std::function<void(qint64, qint64)> onChange) { m_onChange = std::move(onChange); }
 
 private:
+    GlobalEventMonitor& m_monitor;
     std::optional<GlobalMonitorToken> m_keyUp;
     std::function<void(qint64, qint64)> m_onChange;
 };

@@ -59,8 +59,4 @@ public:
     // Installs a monitor for one kind of event; none when the platform refuses.
     virtual std::optional<GlobalMonitorToken> addGlobalMonitor(GlobalEventType type, Handler handler) = 0;
     virtual void removeMonitor(GlobalMonitorToken token) = 0;
-
-    // The monitor the application uses (set at start-up; tests set an in-memory one).
-    static GlobalEventMonitor* shared();
-    static void setShared(GlobalEventMonitor* monitor);
 };

@@ -57,8 +57,4 @@ public:
     // Handlers run on the main thread, inside the platform's event handling.
     virtual int installEventHandler(EventHandler handler, HandlerRef* outRef) = 0;
     virtual void removeEventHandler(HandlerRef ref) = 0;
-
-    // The service the application uses (set at start-up; tests set an in-memory one).
-    static HotKeyService* shared();
-    static void setShared(HotKeyService* service);
 };

@@ -12,9 +12,4 @@ public:
     // Adds (enabled) or removes the login item; true when the request took effect.
     virtual bool setEnabled(const QString& identifier, bool enabled) = 0;
     virtual bool isEnabled(const QString& identifier) const = 0;
-
-    // The login items the application uses; none until the application sets them up
-    // (tests set an in-memory one).
-    static LoginItems* standard();
-    static void setStandard(LoginItems* items);
 };

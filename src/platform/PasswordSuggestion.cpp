@@ -3,11 +3,6 @@
 namespace {
 // GCC and Clang give 64x64 -> 128-bit products through this type.
 __extension__ using Uint128 = unsigned __int128;
-
-PasswordSuggestion*& systemInstance() {
-    static PasswordSuggestion* instance = nullptr;
-    return instance;
-}
 } // namespace
 
 const QString& PasswordSuggestion::alphabet() {
@@ -44,12 +39,4 @@ std::optional<QString> PasswordSuggestion::randomCharacters(int count, const Ran
         result.append(characters.at(static_cast<qsizetype>(*index)));
     }
     return result;
-}
-
-PasswordSuggestion* PasswordSuggestion::system() {
-    return systemInstance();
-}
-
-void PasswordSuggestion::setSystem(PasswordSuggestion* service) {
-    systemInstance() = service;
 }

@@ -28,9 +28,4 @@ public:
 
     // `count` characters of the alphabet, each picked uniformly; none when the source fails.
     static std::optional<QString> randomCharacters(int count, const RandomSource& draw);
-
-    // The service the application uses (set once at start-up). Null when the platform
-    // has none; password generation then uses its own fallback.
-    static PasswordSuggestion* system();
-    static void setSystem(PasswordSuggestion* service);
 };

@@ -37,10 +37,6 @@ public:
     // The accessors show what was written at once; contentsChanged is not emitted for it.
     virtual void setPlainText(const QString& text, bool concealed = false) = 0;
 
-    // The clipboard the application uses (set once at start-up; tests set an in-memory one).
-    static Pasteboard* general();
-    static void setGeneral(Pasteboard* pasteboard);
-
 Q_SIGNALS:
     // The contents of another program were read (or the selection became empty).
     void contentsChanged();

@@ -1,12 +1,5 @@
 #include "platform/SecretStore.h"
 
-namespace {
-SecretStore*& systemInstance() {
-    static SecretStore* instance = nullptr;
-    return instance;
-}
-} // namespace
-
 const QStringList& SecretStore::primaryKeyAttributes() {
     static const QStringList keys{ClassAttribute, ServiceAttribute, AccessGroupAttribute, AccountAttribute};
     return keys;
@@ -31,12 +24,4 @@ SecretAttributes SecretStore::primaryKey(const SecretAttributes& attributes) {
         }
     }
     return key;
-}
-
-SecretStore* SecretStore::system() {
-    return systemInstance();
-}
-
-void SecretStore::setSystem(SecretStore* store) {
-    systemInstance() = store;
 }

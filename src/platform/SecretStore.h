@@ -54,9 +54,4 @@ public:
     static bool matches(const SecretAttributes& item, const SecretAttributes& query);
     // `attributes` reduced to the primary key attributes it has.
     static SecretAttributes primaryKey(const SecretAttributes& attributes);
-
-    // The store the application uses (set once at start-up; tests set an in-memory one).
-    // Null until set: every keychain operation then fails.
-    static SecretStore* system();
-    static void setSystem(SecretStore* store);
 };

@@ -9,10 +9,6 @@ class SessionEvents : public QObject {
 public:
     using QObject::QObject;
 
-    // The events the application listens to (set at start-up; tests set an in-memory one).
-    static SessionEvents* shared();
-    static void setShared(SessionEvents* events);
-
 Q_SIGNALS:
     void screensDidSleep();
     void screensDidWake();

@@ -13,8 +13,4 @@ public:
     virtual bool isApplicationRunning(const QString& bundleIdentifier) = 0;
     // Posts the notification `name` with `object` as its only content, delivered at once.
     virtual void postDistributedNotification(const QString& name, const QString& object) = 0;
-
-    // The workspace the application uses (set at start-up; tests set an in-memory one).
-    static Workspace* shared();
-    static void setShared(Workspace* workspace);
 };

@@ -1,6 +1,5 @@
 #include "presentation/ClipboardsViewController.h"
 
-#include "app/AppShell.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/Log.h"
 #include "presentation/CategorySegmentedControl.h"
@@ -9,6 +8,7 @@
 #include "presentation/ProgressIndicator.h"
 #include "presentation/logic/CellPresenter.h"
 #include "presentation/logic/ClipboardsPresenter.h"
+#include "protection/ProtectionLock.h"
 #include "protection/ui/ProtectedPane.h"
 #include "store/CoreDataRepository.h"
 #include "ui_ClipboardsViewController.h"
@@ -28,15 +28,6 @@ namespace {
 
 constexpr int ProtectedSegment = PopupKeyNavigator::ProtectedSegment;
 
-AppShell* shell() {
-    return AppShell::shared();
-}
-
-// Every launch starts locked; without an application object nothing unlocks.
-bool isProtected() {
-    return shell() == nullptr || shell()->isProtected();
-}
-
 const QString HeaderButtonStyle =
     QStringLiteral("QToolButton { border: none; border-radius: 6px; background: transparent; padding: 3px; }"
                    "QToolButton:hover { background: rgba(0, 0, 0, 0.07); }"
@@ -44,11 +35,11 @@ const QString HeaderButtonStyle =
 
 } // namespace
 
-ClipboardsViewController::ClipboardsViewController(QWidget* parent, CoreDataRepository* repository)
-    : QWidget(parent), m_ui(std::make_unique<Ui::ClipboardsViewController>()),
-      m_repository(repository != nullptr ? repository : &CoreDataRepository::shared()) {
+ClipboardsViewController::ClipboardsViewController(const PopupServices& services, QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::ClipboardsViewController>()), m_services(services) {
     m_ui->setupUi(this);
-    m_protectedPane = new ProtectedPane(visualEffectView());
+    m_protectedPane = new ProtectedPane(visualEffectView(), m_services.keychain, m_services.pasteboard,
+                                        m_services.passwordSuggestion);
     applyLook();
 
     connect(m_protectedPane, &ProtectedPane::unlocked, this, [this] { setProtected(false); });
@@ -63,11 +54,7 @@ ClipboardsViewController::ClipboardsViewController(QWidget* parent, CoreDataRepo
     connect(&m_keys, &PopupKeyNavigator::highlightMoved, this, &ClipboardsViewController::moveHighlight);
     connect(&m_keys, &PopupKeyNavigator::searchExtended, this, &ClipboardsViewController::extendSearch);
     connect(&m_keys, &PopupKeyNavigator::searchShortened, this, &ClipboardsViewController::shortenSearch);
-    connect(&m_keys, &PopupKeyNavigator::closeRequested, this, [] {
-        if (shell() != nullptr) {
-            shell()->hideClipboards();
-        }
-    });
+    connect(&m_keys, &PopupKeyNavigator::closeRequested, this, &ClipboardsViewController::hideRequested);
 
     // The view is loaded: select the last chosen category, start without search, and build
     // the first list once loading is over.
@@ -85,7 +72,9 @@ ClipboardsViewController::~ClipboardsViewController() {
 
 ClipboardsPresenter* ClipboardsViewController::presenter() {
     if (!m_presenter) {
-        m_presenter = std::make_unique<ClipboardsPresenter>(this, this, *m_repository);
+        m_presenter = std::make_unique<ClipboardsPresenter>(this, this, m_services);
+        connect(m_presenter.get(), &ClipboardsPresenter::synchronisedCategoryChosen, this,
+                &ClipboardsViewController::synchronisedCategoryChosen);
         m_presenter->setUrlOpener([](const QUrl& url) { QDesktopServices::openUrl(url); });
     }
     return m_presenter.get();
@@ -189,10 +178,12 @@ int ClipboardsViewController::listHeight() const {
     return std::max(0, height() - int(visualEffectViewHeight));
 }
 
+bool ClipboardsViewController::isProtected() const {
+    return m_services.protectionLock.locked();
+}
+
 void ClipboardsViewController::setProtected(bool value) {
-    if (shell() != nullptr) {
-        shell()->setIsProtected(value);
-    }
+    m_services.protectionLock.setLocked(value);
     refreshLockIcon();
     handleKindSegmentedControl();
 }
@@ -314,15 +305,11 @@ void ClipboardsViewController::handleHideSearch() {
 }
 
 void ClipboardsViewController::handleSettings() {
-    if (shell() != nullptr) {
-        shell()->showSettings();
-    }
+    Q_EMIT settingsRequested();
 }
 
 void ClipboardsViewController::handleSync() {
-    if (shell() != nullptr) {
-        shell()->syncWithCloud();
-    }
+    Q_EMIT syncRequested();
 }
 
 void ClipboardsViewController::handleSearchTextEdited(const QString& text) {
@@ -467,9 +454,7 @@ ClipboardCell* ClipboardsViewController::tableViewViewForRow(ClipboardsTableView
             return;
         }
         self->presenter()->pasteClipboard(clicked->rowIndex);
-        if (shell() != nullptr) {
-            shell()->hideClipboards();
-        }
+        Q_EMIT self->hideRequested();
     };
     cell->didClickRemove = [self](ClipboardCell* clicked) {
         if (self) {
@@ -499,7 +484,7 @@ void ClipboardsViewController::configureCell(ClipboardCell* cell, int row) {
     if (!item) {
         return;
     }
-    CellPresenter cellPresenter;
+    CellPresenter cellPresenter(m_services.accessibilityTrust);
     cellPresenter.cell = cell;
     const int segment = kindSegmentedControl()->selectedSegment();
     cellPresenter.configure(*item, clipboardItemKindFromRaw(segment).value_or(CClipboardItemKind::recent),
@@ -564,7 +549,8 @@ void ClipboardsViewController::keyPressEvent(QKeyEvent* event) {
     // searches, Backspace edits the search, Escape closes.
     const bool navigation = presenter()->settings().getBool(UserPreferences::enableKeyboardNavigation);
     if (const std::optional<Key> key = PopupKeyNavigator::keyForTypedKey(
-            event->key(), event->modifiers(), event->text(), navigation, AccessibilityTrust::isTrusted())) {
+            event->key(), event->modifiers(), event->text(), navigation,
+            m_services.accessibilityTrust.isProcessTrusted())) {
         handleKey(*key);
         return;
     }

@@ -3,6 +3,7 @@
 #include "presentation/ClipboardsTableView.h"
 #include "presentation/logic/ClipboardsPresenterView.h"
 #include "presentation/logic/PopupKeyNavigator.h"
+#include "presentation/logic/PopupServices.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,7 +12,6 @@
 
 class ClipboardCell;
 class ClipboardsPresenter;
-class CoreDataRepository;
 class PasswordGeneratorCell;
 class ProgressIndicator;
 class ProtectedPane;
@@ -33,14 +33,14 @@ class ClipboardsViewController;
 //
 // It owns its presenter and carries out the presenter's row changes on its list. The navigation
 // keys of the open popup (handleKey) are worked out by a PopupKeyNavigator, and the PIN pad and
-// password strip belong to a ProtectedPane; this class carries out what they report.
+// password strip belong to a ProtectedPane; this class carries out what they report. What the
+// popup cannot do itself (close, open the settings, sync) it asks for with a signal.
 class ClipboardsViewController final : public QWidget,
                                        public ClipboardsPresenterView,
                                        public ClipboardsTableDataSource {
     Q_OBJECT
 public:
-    // `repository` null means the shared one.
-    explicit ClipboardsViewController(QWidget* parent = nullptr, CoreDataRepository* repository = nullptr);
+    explicit ClipboardsViewController(const PopupServices& services, QWidget* parent = nullptr);
     ~ClipboardsViewController() override;
 
     static const QString NoItemsText;
@@ -97,6 +97,15 @@ public:
     int numberOfRowsInTableView(ClipboardsTableView* tableView) override;
     ClipboardCell* tableViewViewForRow(ClipboardsTableView* tableView, int row) override;
 
+Q_SIGNALS:
+    // A row was chosen, or Escape pressed: the popup should close.
+    void hideRequested();
+    void settingsRequested();
+    // The sync button: a full sync run.
+    void syncRequested();
+    // A category other than recent was chosen (the hourly sync check).
+    void synchronisedCategoryChosen();
+
 public Q_SLOTS:
     void handleKindSegmentedControl();
     void handleSearch();
@@ -120,13 +129,14 @@ private:
     void chooseCategory(int segment);
     void extendSearch(const QString& text);
     void shortenSearch(const QString& text);
+    bool isProtected() const;
     void setProtected(bool value);
     void updateSyncButton();
     void layoutContent();
     int listHeight() const;
 
     std::unique_ptr<Ui::ClipboardsViewController> m_ui;
-    CoreDataRepository* m_repository;
+    PopupServices m_services;
     std::unique_ptr<ClipboardsPresenter> m_presenter;
     QPointer<ClipboardsTableView> m_tableView;
     ProtectedPane* m_protectedPane;

@@ -10,10 +10,10 @@
 #include <QScreen>
 #include <QWindow>
 
-ClipboardsWindowController::ClipboardsWindowController(QObject* parent, CoreDataRepository* repository)
+ClipboardsWindowController::ClipboardsWindowController(const PopupServices& services, QObject* parent)
     : QObject(parent), m_window(new BorderlessWindow()) {
     Icons::initResources();
-    m_content = new ClipboardsViewController(m_window, repository);
+    m_content = new ClipboardsViewController(services, m_window);
     m_window->setContentView(m_content);
     m_window->resize(PopupWidth, 600);
 }

@@ -7,7 +7,7 @@
 
 class BorderlessWindow;
 class ClipboardsViewController;
-class CoreDataRepository;
+struct PopupServices;
 class QScreen;
 class QTimer;
 
@@ -20,8 +20,7 @@ public:
     // The popup's width; the settings window opens at the same place with the same width.
     static constexpr int PopupWidth = 345;
 
-    // `repository` null means the shared one.
-    explicit ClipboardsWindowController(QObject* parent = nullptr, CoreDataRepository* repository = nullptr);
+    explicit ClipboardsWindowController(const PopupServices& services, QObject* parent = nullptr);
     ~ClipboardsWindowController() override;
 
     double topOffset = 50.0;

@@ -35,21 +35,15 @@ void scrub(QByteArray& bytes) {
 
 } // namespace
 
-KeychainWrapper::KeychainWrapper(QString serviceName, std::optional<QString> accessGroup, SecretStore* store)
+KeychainWrapper::KeychainWrapper(QString serviceName, std::optional<QString> accessGroup, SecretStore& store)
     : m_serviceName(std::move(serviceName)), m_accessGroup(std::move(accessGroup)), m_store(store) {}
 
-KeychainWrapper& KeychainWrapper::sharedStore() {
-    static KeychainWrapper shared(QString::fromUtf8(BuildConfig::BundleIdentifier));
-    return shared;
-}
-
-SecretStore* KeychainWrapper::store() const {
-    return m_store != nullptr ? m_store : SecretStore::system();
+QString KeychainWrapper::applicationServiceName() {
+    return QString::fromUtf8(BuildConfig::BundleIdentifier);
 }
 
 bool KeychainWrapper::isAvailable() const {
-    SecretStore* secrets = store();
-    return secrets != nullptr && secrets->isAvailable();
+    return m_store.isAvailable();
 }
 
 SecretAttributes KeychainWrapper::query(const QString& key,
@@ -71,12 +65,8 @@ SecretAttributes KeychainWrapper::query(const QString& key,
 std::optional<QString>
 KeychainWrapper::readString(const QString& key,
                             std::optional<KeychainItemAccessibility> accessibility) const {
-    SecretStore* secrets = store();
-    if (secrets == nullptr) {
-        return std::nullopt;
-    }
     QByteArray bytes;
-    if (secrets->copyMatching(query(key, accessibility), bytes) != SecretStoreStatus::Success) {
+    if (m_store.copyMatching(query(key, accessibility), bytes) != SecretStoreStatus::Success) {
         return std::nullopt;
     }
     std::optional<QString> value = decodeUtf8(bytes);
@@ -86,10 +76,6 @@ KeychainWrapper::readString(const QString& key,
 
 bool KeychainWrapper::writeString(const QString& value, const QString& key,
                                   std::optional<KeychainItemAccessibility> accessibility) {
-    SecretStore* secrets = store();
-    if (secrets == nullptr) {
-        return false;
-    }
     std::optional<QByteArray> bytes = encodeUtf8(value);
     if (!bytes) {
         return false;
@@ -98,22 +84,18 @@ bool KeychainWrapper::writeString(const QString& value, const QString& key,
     attributes.insert(SecretStore::AccessibleAttribute, keychainItemAccessibilityName(accessibility.value_or(
                                                             KeychainItemAccessibility::whenUnlocked)));
     const QString label = m_serviceName + QStringLiteral(" (") + key + QLatin1Char(')');
-    SecretStoreStatus status = secrets->add(attributes, *bytes, label);
+    SecretStoreStatus status = m_store.add(attributes, *bytes, label);
     if (status == SecretStoreStatus::DuplicateItem) {
         SecretAttributes changes;
         if (accessibility) {
             changes.insert(SecretStore::AccessibleAttribute, keychainItemAccessibilityName(*accessibility));
         }
-        status = secrets->update(query(key, accessibility), *bytes, changes);
+        status = m_store.update(query(key, accessibility), *bytes, changes);
     }
     scrub(*bytes);
     return status == SecretStoreStatus::Success;
 }
 
 bool KeychainWrapper::removeItem(const QString& key, std::optional<KeychainItemAccessibility> accessibility) {
-    SecretStore* secrets = store();
-    if (secrets == nullptr) {
-        return false;
-    }
-    return secrets->remove(query(key, accessibility)) == SecretStoreStatus::Success;
+    return m_store.remove(query(key, accessibility)) == SecretStoreStatus::Success;
 }

@@ -17,12 +17,10 @@
 // account = the key.
 class KeychainWrapper final {
 public:
-    // `store` null means the application's store (SecretStore::system()) at each call.
-    explicit KeychainWrapper(QString serviceName, std::optional<QString> accessGroup = std::nullopt,
-                             SecretStore* store = nullptr);
+    KeychainWrapper(QString serviceName, std::optional<QString> accessGroup, SecretStore& store);
 
-    // The application's instance: service name = the bundle identifier, no access group.
-    static KeychainWrapper& sharedStore();
+    // The service name of the application's own items: the bundle identifier.
+    static QString applicationServiceName();
 
     const QString& serviceName() const { return m_serviceName; }
     const std::optional<QString>& accessGroup() const { return m_accessGroup; }
@@ -45,9 +43,7 @@ public:
     SecretAttributes query(const QString& key, std::optional<KeychainItemAccessibility> accessibility) const;
 
 private:
-    SecretStore* store() const;
-
     QString m_serviceName;
     std::optional<QString> m_accessGroup;
-    SecretStore* m_store;
+    SecretStore& m_store;
 };

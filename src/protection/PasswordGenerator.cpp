@@ -10,9 +10,8 @@ std::optional<quint64> systemDraw() {
 } // namespace
 
 QString PasswordGenerator::generate(PasswordSuggestion* service) {
-    PasswordSuggestion* suggestion = service != nullptr ? service : PasswordSuggestion::system();
-    if (suggestion != nullptr) {
-        std::optional<QString> password = suggestion->suggestedPassword();
+    if (service != nullptr) {
+        std::optional<QString> password = service->suggestedPassword();
         if (password && !password->isEmpty()) {
             return *password;
         }

@@ -10,8 +10,8 @@ class PasswordGenerator final {
 public:
     static constexpr int FallbackLength = 8;
 
-    // `service` null means PasswordSuggestion::system().
-    static QString generate(PasswordSuggestion* service = nullptr);
+    // `service` null: the platform has none, the fallback makes the password.
+    static QString generate(PasswordSuggestion* service);
 
     // 8 characters, each picked uniformly from the alphabet with draws from `draw`
     // (default: the system's secure random source).

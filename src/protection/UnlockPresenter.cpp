@@ -9,14 +9,14 @@ bool isDigitTitle(const QString& title) {
 }
 } // namespace
 
-UnlockPresenter::UnlockPresenter(UnlockPresenterView* view, KeychainWrapper* keychain)
-    : m_view(view), m_keychain(keychain != nullptr ? keychain : &KeychainWrapper::sharedStore()) {
+UnlockPresenter::UnlockPresenter(UnlockPresenterView* view, KeychainWrapper& keychain)
+    : m_view(view), m_keychain(keychain) {
     m_view->showError(QString());
     m_view->showPin(m_pin);
-    if (!m_keychain->isAvailable()) {
+    if (!m_keychain.isAvailable()) {
         m_view->showKeyringUnavailable();
     }
-    std::optional<QString> stored = m_keychain->readString(PinKey);
+    std::optional<QString> stored = m_keychain.readString(PinKey);
     m_view->showSetPinMode(!stored.has_value());
     if (stored) {
         stored->fill(QLatin1Char('\0'));
@@ -38,7 +38,7 @@ void UnlockPresenter::refresh() {
 }
 
 bool UnlockPresenter::storedPinMatches() const {
-    std::optional<QString> stored = m_keychain->readString(PinKey);
+    std::optional<QString> stored = m_keychain.readString(PinKey);
     const bool matches = stored.has_value() && *stored == m_pin;
     if (stored) {
         stored->fill(QLatin1Char('\0'));
@@ -73,7 +73,7 @@ void UnlockPresenter::handleInput(const QString& title) {
             refresh();
             return;
         }
-        m_keychain->writeString(m_pin, PinKey);
+        m_keychain.writeString(m_pin, PinKey);
         refresh();
         m_view->notifyUnlocked();
         return;
@@ -82,10 +82,10 @@ void UnlockPresenter::handleInput(const QString& title) {
             failAttempt();
             return;
         }
-        m_keychain->removeItem(PinKey);
+        m_keychain.removeItem(PinKey);
         clearPin();
         m_view->showPin(m_pin);
-        std::optional<QString> stored = m_keychain->readString(PinKey);
+        std::optional<QString> stored = m_keychain.readString(PinKey);
         m_view->showSetPinMode(!stored.has_value());
         if (stored) {
             stored->fill(QLatin1Char('\0'));

@@ -19,8 +19,7 @@ public:
     static inline const QString IncorrectPinMessage = QStringLiteral("Incorrect pin!");
 
     // Runs the start-up steps: empty entry, no error, and the mode that fits the store.
-    // `keychain` null means KeychainWrapper::sharedStore().
-    explicit UnlockPresenter(UnlockPresenterView* view, KeychainWrapper* keychain = nullptr);
+    UnlockPresenter(UnlockPresenterView* view, KeychainWrapper& keychain);
     UnlockPresenter(const UnlockPresenter&) = delete;
     UnlockPresenter& operator=(const UnlockPresenter&) = delete;
     ~UnlockPresenter();
@@ -39,5 +38,5 @@ private:
 
     QString m_pin;
     UnlockPresenterView* m_view;
-    KeychainWrapper* m_keychain;
+    KeychainWrapper& m_keychain;
 };

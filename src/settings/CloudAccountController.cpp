@@ -1,8 +1,7 @@
 #include "settings/CloudAccountController.h"
 
-#include "app/AppShell.h"
-#include "preferences/VLPreferences.h"
 #include "settings/CloudAccount.h"
+#include "sync/CloudCredentialStore.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -32,7 +31,7 @@ void CloudAccountController::load() {
 }
 
 bool CloudAccountController::hasStoredPassword() const {
-    return m_services.readSecret && m_services.readSecret(CloudAccount::passwordKey).has_value();
+    return m_services.credentials.password().has_value();
 }
 
 void CloudAccountController::serverUrlEdited() {
@@ -44,19 +43,19 @@ void CloudAccountController::serverUrlEdited() {
         showStatus(QString(), false);
     }
     if (CloudAccount::setServerUrl(url)) {
-        accountChanged();
+        Q_EMIT accountChanged();
     }
 }
 
 void CloudAccountController::userEdited() {
     const bool changed = CloudAccount::setUser(m_fields.user->text());
-    if (changed && CloudAccount::user().isEmpty() && m_services.removeSecret) {
+    if (changed && CloudAccount::user().isEmpty()) {
         // Signing out: the password of the old user has no use any more.
-        m_services.removeSecret(CloudAccount::passwordKey);
+        m_services.credentials.removePassword();
         m_fields.password->setPlaceholderText(passwordHint);
     }
     if (changed) {
-        accountChanged();
+        Q_EMIT accountChanged();
     }
 }
 
@@ -65,7 +64,7 @@ void CloudAccountController::passwordEdited() {
     if (password.isEmpty()) {
         return; // an empty field keeps the stored password
     }
-    const bool stored = m_services.writeSecret && m_services.writeSecret(password, CloudAccount::passwordKey);
+    const bool stored = m_services.credentials.setPassword(password);
     if (!stored) {
         showStatus(QStringLiteral("the password was not saved: no keyring (Secret Service) is available"),
                    true);
@@ -73,24 +72,13 @@ void CloudAccountController::passwordEdited() {
     }
     m_fields.password->clear();
     m_fields.password->setPlaceholderText(storedPasswordHint);
-    accountChanged();
-}
-
-void CloudAccountController::accountChanged() {
-    AppShell* shell = AppShell::shared();
-    if (shell == nullptr) {
-        return;
-    }
-    shell->reconfigureCloud();
-    if (UserSettings().getBool(UserPreferences::icloud)) {
-        shell->syncWithCloud();
-    }
+    Q_EMIT accountChanged();
 }
 
 void CloudAccountController::testConnection() {
     QString password = m_fields.password->text();
-    if (password.isEmpty() && m_services.readSecret) {
-        password = m_services.readSecret(CloudAccount::passwordKey).value_or(QString());
+    if (password.isEmpty()) {
+        password = m_services.credentials.password().value_or(QString());
     }
     m_fields.testButton->setEnabled(false);
     showStatus(QStringLiteral("connecting…"), false);

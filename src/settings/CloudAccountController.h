@@ -11,8 +11,8 @@ class QLineEdit;
 
 // The cloud account part of the settings screen: server address and user name are
 // stored when the user leaves a field, the password goes to the Secret Service only, and
-// "test connection" asks the server. A changed account makes the application rebuild
-// its cloud connection (and sync at once when sync is on).
+// "test connection" asks the server. A changed account is announced, so that the application
+// rebuilds its cloud connection (and syncs at once when sync is on).
 class CloudAccountController final : public QObject {
     Q_OBJECT
 public:
@@ -31,11 +31,14 @@ public:
     void load();
     void testConnection();
 
+Q_SIGNALS:
+    // The server, the user or the password changed.
+    void accountChanged();
+
 private:
     void serverUrlEdited();
     void userEdited();
     void passwordEdited();
-    void accountChanged();
     void showStatus(const QString& text, bool problem);
     bool hasStoredPassword() const;
 

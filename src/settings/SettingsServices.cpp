@@ -2,14 +2,9 @@
 
 #include "config/BuildConfig.h"
 #include "platform/InstallPaths.h"
-#include "paste/SandboxedAppleScript.h"
-#include "platform/LoginItems.h"
-#include "platform/linux/XdgAutostartLoginItems.h"
-#include "protection/KeychainWrapper.h"
 #include "shortcuts/Shortcut.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 
@@ -29,45 +24,15 @@ QString presetKeyText(int keyCode) {
     }
 }
 
-LoginItems* standardLoginItems() {
-    if (LoginItems* items = LoginItems::standard()) {
-        return items;
-    }
-    static XdgAutostartLoginItems autostart;
-    return &autostart;
-}
-
 } // namespace
 
-SettingsServices SettingsServices::standard() {
-    SettingsServices services;
-    services.shortcutLabel = [](int keyCode, int modifierFlags) -> QString {
-        const Shortcut shortcut(static_cast<quint64>(keyCode), static_cast<quint64>(modifierFlags));
-        QString key = shortcut.keyCodeString();
-        if (key.isEmpty()) {
-            key = presetKeyText(keyCode);
-        }
-        return shortcut.modifierFlagsString() + key;
-    };
-    services.isPasteScriptInstalled = [] {
-        return SandboxedAppleScript().isPasteScriptInstalled();
-    };
-    services.openUrl = [](const QUrl& url) {
-        QDesktopServices::openUrl(url);
-    };
-    services.readSecret = [](const QString& key) {
-        return KeychainWrapper::sharedStore().readString(key);
-    };
-    services.writeSecret = [](const QString& value, const QString& key) {
-        return KeychainWrapper::sharedStore().writeString(value, key);
-    };
-    services.removeSecret = [](const QString& key) {
-        return KeychainWrapper::sharedStore().removeItem(key);
-    };
-    services.loginItems = standardLoginItems();
-    services.releaseCachedPopup = [] {
-    };
-    return services;
+QString SettingsServices::presetLabel(int keyCode, int modifierFlags) {
+    const Shortcut shortcut(static_cast<quint64>(keyCode), static_cast<quint64>(modifierFlags));
+    QString key = shortcut.keyCodeString();
+    if (key.isEmpty()) {
+        key = presetKeyText(keyCode);
+    }
+    return shortcut.modifierFlagsString() + key;
 }
 
 QUrl SettingsServices::pasteScriptHelpUrl() {

@@ -4,27 +4,26 @@
 #include <QUrl>
 
 #include <functional>
-#include <optional>
 
+class AccessibilityTrust;
+class CloudCredentialStore;
 class LoginItems;
 
-// The services the settings screen uses besides the preferences and the shell, gathered
-// so that tests can replace them. `standard()` gives the application's own.
+// The services the settings screen works with besides the preferences. The application owns
+// them and hands the screen this set each time it opens it; tests hand in their own.
 struct SettingsServices {
+    // Whether the copy keystroke can be watched.
+    AccessibilityTrust& accessibilityTrust;
+    // Launch at login.
+    LoginItems& loginItems;
+    // The cloud password, kept in the secret store only (never in the settings file).
+    CloudCredentialStore& credentials;
     // The label of a show-history preset: modifier symbols followed by the key's text.
-    std::function<QString(int keyCode, int modifierFlags)> shortcutLabel;
+    std::function<QString(int keyCode, int modifierFlags)> shortcutLabel = &SettingsServices::presetLabel;
     // Whether the paste script is in place (an executable paste.sh in the scripts folder).
     std::function<bool()> isPasteScriptInstalled;
     // Opens a page in the default browser.
     std::function<void(const QUrl&)> openUrl;
-    // The cloud password in the Secret Service (never in the settings file).
-    std::function<std::optional<QString>(const QString& key)> readSecret;
-    std::function<bool(const QString& value, const QString& key)> writeSecret;
-    std::function<bool(const QString& key)> removeSecret;
-    LoginItems* loginItems = nullptr;
-    // Lets go of the application's cached history popup, so that the next one is built
-    // with the new settings (set by the application when it opens the screen).
-    std::function<void()> releaseCachedPopup;
 
     // What the session allows, for the lines the screen shows about it (all empty in an X11
     // session, where everything works).
@@ -37,9 +36,11 @@ struct SettingsServices {
         // bind it by hand.
         QString showHistory;
     };
-    std::function<Session()> session;
+    std::function<Session()> session = {};
 
-    static SettingsServices standard();
+    // The preset's label as the shortcut shows it, with the keys' own texts where no keyboard
+    // layout can be read.
+    static QString presetLabel(int keyCode, int modifierFlags);
     // The page the install button opens: the build-time address, or else the page shipped
     // with zeraz (installed copy first, then the source tree's).
     static QUrl pasteScriptHelpUrl();

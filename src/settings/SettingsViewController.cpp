@@ -2,7 +2,6 @@
 
 #include "ui_SettingsViewController.h"
 
-#include "app/AppShell.h"
 #include "config/BuildConfig.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/Log.h"
@@ -34,10 +33,6 @@ static void initSettingsResources() {
 }
 
 namespace {
-
-AppShell* shell() {
-    return AppShell::shared();
-}
 
 QString launcherIdentifier() {
     return QString::fromLatin1(BuildConfig::BundleIdentifier) + QStringLiteral(".launcher");
@@ -108,14 +103,16 @@ SettingsViewController::SettingsViewController(SettingsServices services, QWidge
         m_services);
     connectActions();
     updateControls();
+    connect(m_cloudAccount.get(), &CloudAccountController::accountChanged, this, [this] {
+        Q_EMIT cloudAccountChanged();
+        if (m_settings.getBool(UserPreferences::icloud)) {
+            Q_EMIT cloudSyncRequested();
+        }
+    });
     m_cloudAccount->load();
 }
 
 SettingsViewController::~SettingsViewController() {
-    if (m_alertOpen && shell() != nullptr) {
-        // The screen goes while its alert is up: do not leave the settings unclosable.
-        shell()->setCanCloseSettings(true);
-    }
     Log::print(QStringLiteral("Release settings"));
 }
 
@@ -191,7 +188,7 @@ void SettingsViewController::updateControls() {
                                             session.copyKeystrokeUnavailable);
         ui.butRequestAccessibility->setHidden(true);
         m_settings.setValue(0, UserPreferences::copyMethod);
-    } else if (AccessibilityTrust::isTrusted()) {
+    } else if (m_services.accessibilityTrust.isProcessTrusted()) {
         ui.accessibilityStatusImage->setPixmap(
             StatusImage::pixmap(StatusImage::Status::Available, devicePixelRatioF()));
         ui.accessibilityStatusText->setText(QStringLiteral("accessibility enabled"));
@@ -232,13 +229,14 @@ void SettingsViewController::updateShortcuts() {
 }
 
 void SettingsViewController::handleClose(QAbstractButton*) {
-    // The shell releases this screen while it shows the popup: not from inside the
+    // The application releases this screen while it shows the popup: not from inside the
     // button's own click.
+    QPointer<SettingsViewController> self(this);
     QMetaObject::invokeMethod(
         qApp,
-        [] {
-            if (shell() != nullptr) {
-                shell()->showClipboards();
+        [self] {
+            if (self != nullptr) {
+                Q_EMIT self->closeRequested();
             }
         },
         Qt::QueuedConnection);
@@ -246,15 +244,14 @@ void SettingsViewController::handleClose(QAbstractButton*) {
 
 void SettingsViewController::handleLaunchAtStartup(QAbstractButton* sender) {
     const bool on = sender->isChecked();
-    const bool succeeded =
-        m_services.loginItems != nullptr && m_services.loginItems->setEnabled(launcherIdentifier(), on);
+    const bool succeeded = m_services.loginItems.setEnabled(launcherIdentifier(), on);
     m_settings.setValue(succeeded && on, UserPreferences::launchAtStartup);
     updateControls();
 }
 
 void SettingsViewController::handleButKeyboardNavigation(QAbstractButton* sender) {
     m_settings.setValue(sender->isChecked(), UserPreferences::enableKeyboardNavigation);
-    dropCachedPopup();
+    Q_EMIT popupSettingsChanged();
 }
 
 void SettingsViewController::handleButPasteAutomatically(QAbstractButton* sender) {
@@ -263,9 +260,7 @@ void SettingsViewController::handleButPasteAutomatically(QAbstractButton* sender
 
 void SettingsViewController::handleButIcloud(QAbstractButton* sender) {
     m_settings.setValue(sender->isChecked(), UserPreferences::icloud);
-    if (shell() != nullptr) {
-        shell()->syncWithCloud();
-    }
+    Q_EMIT cloudSyncRequested();
 }
 
 void SettingsViewController::handleShortcutSegmentedControl(SegmentedControl* sender) {
@@ -275,9 +270,7 @@ void SettingsViewController::handleShortcutSegmentedControl(SegmentedControl* se
     }
     m_settings.setValue(presets[segment].keyCode, UserPreferences::pasteKey);
     m_settings.setValue(presets[segment].modifierFlags, UserPreferences::pasteModifierKey);
-    if (shell() != nullptr) {
-        shell()->setupPaste();
-    }
+    Q_EMIT hotkeyChanged();
 }
 
 void SettingsViewController::handleCopyMethodSegmentedControl(SegmentedControl* sender) {
@@ -291,15 +284,11 @@ void SettingsViewController::handleCopyMethodSegmentedControl(SegmentedControl* 
         askForAccessibility([self] {
             if (self != nullptr) {
                 self->updateControls();
-            }
-            if (shell() != nullptr) {
-                shell()->setupCopy();
+                Q_EMIT self->copyMethodChanged();
             }
         });
     }
-    if (shell() != nullptr) {
-        shell()->setupCopy();
-    }
+    Q_EMIT copyMethodChanged();
 }
 
 void SettingsViewController::handleButRequestAccessibility(QAbstractButton*) {
@@ -322,14 +311,12 @@ QString SettingsViewController::accessibilityAlertInformativeText() {
 
 void SettingsViewController::askForAccessibility(std::function<void()> continuation) {
     // On X11 there is no permission to grant: asking again only checks again.
-    if (AccessibilityTrust::isTrusted() || AccessibilityTrust::isTrusted()) {
+    if (m_services.accessibilityTrust.isProcessTrusted() ||
+        m_services.accessibilityTrust.isProcessTrusted()) {
         continuation();
         return;
     }
-    if (shell() != nullptr) {
-        shell()->setCanCloseSettings(false);
-    }
-    m_alertOpen = true;
+    setAlertOpen(true);
     auto* alert = new QMessageBox(QMessageBox::Warning, accessibilityAlertMessage(),
                                   accessibilityAlertMessage(), QMessageBox::Ok, window());
     alert->setObjectName(QStringLiteral("accessibilityAlert"));
@@ -338,15 +325,10 @@ void SettingsViewController::askForAccessibility(std::function<void()> continuat
     alert->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<SettingsViewController> self(this);
     connect(alert, &QMessageBox::finished, this, [self, continuation = std::move(continuation)] {
-        if (self != nullptr) {
-            self->m_alertOpen = false;
-        }
         continuation();
-        if (shell() != nullptr) {
-            shell()->setCanCloseSettings(true);
-        }
         if (self != nullptr) {
-            self->dropCachedPopup();
+            self->setAlertOpen(false);
+            Q_EMIT self->popupSettingsChanged();
         }
     });
     alert->open();
@@ -373,10 +355,12 @@ void SettingsViewController::handleInstallScript(QAbstractButton*) {
     }
 }
 
-void SettingsViewController::dropCachedPopup() {
-    if (m_services.releaseCachedPopup) {
-        m_services.releaseCachedPopup();
+void SettingsViewController::setAlertOpen(bool open) {
+    if (m_alertOpen == open) {
+        return;
     }
+    m_alertOpen = open;
+    Q_EMIT closableChanged(!open);
 }
 
 void SettingsViewController::changeEvent(QEvent* event) {

@@ -17,13 +17,12 @@ namespace Ui {
 class SettingsViewController;
 }
 
-// The settings screen. Every control writes its preference at once and calls the part of
-// the application that must react; there is no apply step.
+// The settings screen. Every control writes its preference at once and announces the change
+// with a signal, for the part of the application that must react; there is no apply step.
 class SettingsViewController final : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsViewController(SettingsServices services = SettingsServices::standard(),
-                                    QWidget* parent = nullptr);
+    explicit SettingsViewController(SettingsServices services, QWidget* parent = nullptr);
     ~SettingsViewController() override;
 
     // The show-history presets, segment by segment: key code and modifier flags.
@@ -54,6 +53,25 @@ public:
     static QString accessibilityAlertMessage();
     static QString accessibilityAlertInformativeText();
 
+    // False while the screen waits for an answer to its alert: it must stay open until then.
+    bool canClose() const { return !m_alertOpen; }
+
+Q_SIGNALS:
+    // The back button: the user wants the history popup instead.
+    void closeRequested();
+    // The show-history shortcut changed.
+    void hotkeyChanged();
+    // The copy detection method changed, or whether it can watch the copy keystroke.
+    void copyMethodChanged();
+    // A full sync run is due (sync was switched, or the account changed with sync on).
+    void cloudSyncRequested();
+    // The cloud account (server, user, password) changed: connect anew.
+    void cloudAccountChanged();
+    // A setting that the popup reads when it is built changed: a cached popup is stale.
+    void popupSettingsChanged();
+    // canClose() changed.
+    void closableChanged(bool closable);
+
 protected:
     void changeEvent(QEvent* event) override;
 
@@ -61,7 +79,7 @@ private:
     void connectActions();
     void updatePasteScriptStatus();
     void askForAccessibility(std::function<void()> continuation);
-    void dropCachedPopup();
+    void setAlertOpen(bool open);
 
     std::unique_ptr<Ui::SettingsViewController> m_ui;
     SettingsServices m_services;

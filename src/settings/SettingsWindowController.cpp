@@ -1,6 +1,5 @@
 #include "settings/SettingsWindowController.h"
 
-#include "app/AppShell.h"
 #include "preferences/VLPreferences.h"
 #include "settings/SettingsViewController.h"
 
@@ -51,6 +50,10 @@ void SettingsWindowController::showWindow() {
     m_window->activateWindow();
 }
 
+bool SettingsWindowController::canClose() const {
+    return m_content->canClose();
+}
+
 void SettingsWindowController::close() {
     m_closingFromCode = true;
     m_window->close();
@@ -59,22 +62,16 @@ void SettingsWindowController::close() {
 
 bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window.get() && event->type() == QEvent::Close && !m_closingFromCode) {
-        if (AppShell::shared() != nullptr && !AppShell::shared()->canCloseSettings()) {
+        if (!canClose()) {
             // The settings screen waits for an answer to its alert: the window stays.
             event->ignore();
             return true;
         }
     }
-    if (watched == m_window.get() && event->type() == QEvent::Close && !m_closingFromCode && onUserClose) {
+    if (watched == m_window.get() && event->type() == QEvent::Close && !m_closingFromCode) {
         // Let the owner decide; it releases this controller (later, never from inside the event).
         QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (onUserClose) {
-                    onUserClose();
-                }
-            },
-            Qt::QueuedConnection);
+            this, [this] { Q_EMIT userClosed(); }, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
 }

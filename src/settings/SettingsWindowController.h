@@ -4,24 +4,24 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QScreen>
 
 #include <functional>
 #include <memory>
 
-#include <QScreen>
 class QWidget;
 class SettingsViewController;
 
 // The settings window: a fixed-size window that stays above other windows and holds the
-// settings screen. The application gives it a screen and asks it to place itself.
+// settings screen. The application gives it a screen and asks it to place itself, and listens
+// to the screen's signals (contentViewController()).
 class SettingsWindowController final : public QObject {
     Q_OBJECT
 public:
     static constexpr int width = 345;
     static constexpr int height = 820;
 
-    explicit SettingsWindowController(SettingsServices services = SettingsServices::standard(),
-                                      QObject* parent = nullptr);
+    explicit SettingsWindowController(SettingsServices services, QObject* parent = nullptr);
     ~SettingsWindowController() override;
 
     QWidget* window() const;
@@ -35,11 +35,16 @@ public:
     void placeWindow();
     void showWindow();
     void close();
+    // False while the screen waits for an answer to its alert.
+    bool canClose() const;
 
     // Not set or called by anyone; kept for the window's owner.
     std::function<void(bool)> didFinishDisplay;
-    // Called when the user closes the window through the window manager.
-    std::function<void()> onUserClose;
+
+Q_SIGNALS:
+    // The user closed the window through the window manager (sent from the event loop, after
+    // the close event, so that a receiver may release this controller).
+    void userClosed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

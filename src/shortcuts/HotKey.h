@@ -17,8 +17,8 @@ public:
     // Registers the shortcut; null when the service refuses it, when there is no service,
     // and for a shortcut without a key.
     // Every attempt uses up an identifier.
-    static std::unique_ptr<HotKey>
-    registeredHotKeyWithShortcut(const Shortcut& shortcut, HotKeyService* service = HotKeyService::shared());
+    static std::unique_ptr<HotKey> registeredHotKeyWithShortcut(const Shortcut& shortcut,
+                                                                HotKeyService* service);
     ~HotKey();
     HotKey(const HotKey&) = delete;
     HotKey& operator=(const HotKey&) = delete;

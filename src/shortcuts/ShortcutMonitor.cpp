@@ -5,41 +5,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-namespace {
-// Lives until the process ends unless shut down explicitly: it is never destroyed at exit,
-// when the hotkey service it talks to may already be gone.
-struct SharedSlot {
-    ShortcutMonitor* monitor = nullptr;
-    void reset(ShortcutMonitor* replacement = nullptr) {
-        delete monitor;
-        monitor = replacement;
-    }
-    ShortcutMonitor* get() const { return monitor; }
-    explicit operator bool() const { return monitor != nullptr; }
-};
-SharedSlot& sharedInstance() {
-    static SharedSlot* slot = new SharedSlot;
-    return *slot;
-}
-} // namespace
-
-ShortcutMonitor* ShortcutMonitor::sharedMonitor() {
-    auto& instance = sharedInstance();
-    if (!instance && HotKeyService::shared() != nullptr) {
-        instance.reset(create(*HotKeyService::shared()).release());
-    }
-    return instance.get();
-}
-
-void ShortcutMonitor::resetSharedForTesting(HotKeyService* service) {
-    sharedInstance().reset();
-    HotKeyService::setShared(service);
-}
-
-void ShortcutMonitor::shutdownShared() {
-    sharedInstance().reset();
-}
-
 std::unique_ptr<ShortcutMonitor> ShortcutMonitor::create(HotKeyService& service) {
     std::unique_ptr<ShortcutMonitor> monitor(new ShortcutMonitor(service));
     HotKeyService::HandlerRef ref = 0;

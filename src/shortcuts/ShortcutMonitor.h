@@ -9,22 +9,15 @@
 #include <optional>
 #include <unordered_map>
 
-// The process-wide registry of global shortcuts and their actions. One combination has at
+// The registry of global shortcuts and their actions; the application builds one over its
+// hotkey service and hands it to every part that registers shortcuts. One combination has at
 // most one entry. Actions run on the main thread's event loop after the press has been
 // handled, never inside the platform's event handling, so an action may register or
 // unregister shortcuts, its own included.
 class ShortcutMonitor final {
 public:
-    // The shared monitor, created on first use over the shared hotkey service. Null while
-    // there is no service or its event handler cannot be installed.
-    static ShortcutMonitor* sharedMonitor();
-    // Unregisters everything and drops the shared monitor; call before the hotkey service
-    // goes away at exit.
-    static void shutdownShared();
-    // Replaces the shared monitor by one over `service` (tests; null drops it).
-    static void resetSharedForTesting(HotKeyService* service);
-
-    // Null when the service's event handler cannot be installed.
+    // Null when the service's event handler cannot be installed. The monitor must go before
+    // the service: it unregisters everything when destroyed.
     static std::unique_ptr<ShortcutMonitor> create(HotKeyService& service);
     ~ShortcutMonitor();
     ShortcutMonitor(const ShortcutMonitor&) = delete;

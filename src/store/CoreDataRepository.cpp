@@ -13,13 +13,6 @@
 #include <QUrl>
 #include <QUuid>
 
-namespace {
-CoreDataRepository*& sharedInstance() {
-    static CoreDataRepository* instance = nullptr;
-    return instance;
-}
-} // namespace
-
 CoreDataRepository::CoreDataRepository(QString databaseName, QString storeDirectory)
     : m_databaseName(std::move(databaseName)), m_storeDirectory(std::move(storeDirectory)) {}
 
@@ -28,21 +21,6 @@ CoreDataRepository::~CoreDataRepository() {
     m_viewContext.reset();
     m_cacheContext.reset();
     m_store.reset();
-}
-
-CoreDataRepository& CoreDataRepository::shared() {
-    CoreDataRepository*& instance = sharedInstance();
-    if (!instance) {
-        // Lives as long as the process, like the store file it keeps open.
-        instance = new CoreDataRepository(QStringLiteral("Clipboards"));
-    }
-    return *instance;
-}
-
-void CoreDataRepository::resetSharedForTesting() {
-    CoreDataRepository*& instance = sharedInstance();
-    delete instance;
-    instance = nullptr;
 }
 
 QString CoreDataRepository::applicationDocumentsDirectory() {

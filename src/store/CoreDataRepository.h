@@ -29,10 +29,8 @@ public:
     CoreDataRepository(const CoreDataRepository&) = delete;
     CoreDataRepository& operator=(const CoreDataRepository&) = delete;
 
-    // The process-wide repository over "Clipboards", created on first use.
-    static CoreDataRepository& shared();
-    // Drops the shared repository; the next shared() opens a fresh one (tests only).
-    static void resetSharedForTesting();
+    // The database of the application's history.
+    static inline const QString historyDatabaseName = QStringLiteral("Clipboards");
 
     QString databaseName() const { return m_databaseName; }
     QString applicationDocumentsDirectory();

@@ -13,8 +13,7 @@ class CloudCredentialStore final {
 public:
     static inline const QString passwordKey = QStringLiteral("cloud-password");
 
-    // `keychain` null means the application's keychain (KeychainWrapper::sharedStore()).
-    explicit CloudCredentialStore(KeychainWrapper* keychain = nullptr);
+    explicit CloudCredentialStore(KeychainWrapper& keychain);
 
     std::optional<QString> password() const;
     bool setPassword(const QString& password);
@@ -22,7 +21,5 @@ public:
     bool isAvailable() const;
 
 private:
-    KeychainWrapper& keychain() const;
-
-    KeychainWrapper* m_keychain;
+    KeychainWrapper& m_keychain;
 };

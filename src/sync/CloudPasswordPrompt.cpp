@@ -2,7 +2,6 @@
 
 #include "platform/SecretStore.h"
 #include "platform/UserDefaults.h"
-#include "platform/linux/LibsecretStore.h"
 #include "sync/CloudCredentialStore.h"
 #include "sync/VLCloudKitAccount.h"
 
@@ -73,13 +72,4 @@ int CloudPasswordPrompt::run(CloudCredentialStore& credentials, UserDefaults& us
     }
     say(out, QStringLiteral("The cloud password is stored in the Secret Service.\n"));
     return 0;
-}
-
-int CloudPasswordPrompt::run() {
-    static LibsecretStore secretService;
-    if (SecretStore::system() == nullptr) {
-        SecretStore::setSystem(&secretService);
-    }
-    CloudCredentialStore credentials;
-    return run(credentials, UserDefaults::standard());
 }

@@ -11,6 +11,4 @@ class CloudPasswordPrompt final {
 public:
     static int run(CloudCredentialStore& credentials, UserDefaults& userDefaults, std::FILE* in = stdin,
                    std::FILE* out = stderr);
-    // The whole command, for main(): the application's secret store and settings file.
-    static int run();
 };

@@ -2,9 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
-#include "sync/CloudCredentialStore.h"
 #include "sync/VLCloudKit.h"
-#include "sync/VLCloudKitAccount.h"
 #include "sync/VLCloudKitSynchronizer.h"
 #include "sync/ZerazCloudKitDataSource.h"
 
@@ -12,25 +10,15 @@
 #include <QPointer>
 #include <QTimer>
 
-CloudShell::CloudShell(UserSettings& settings, AppStatusStore& appDefaults, ClientProvider client,
-                       SynchronizerProvider synchronizer)
-    : m_settings(settings), m_appDefaults(appDefaults), m_client(std::move(client)),
-      m_synchronizer(std::move(synchronizer)) {}
+CloudShell::CloudShell(UserSettings& settings, AppStatusStore& appDefaults, VLCloudKit& client,
+                       VLCloudKitSynchronizer& synchronizer, DatabaseFactory accountDatabase, QObject* parent)
+    : QObject(parent), m_settings(settings), m_appDefaults(appDefaults), m_client(client),
+      m_synchronizer(synchronizer), m_accountDatabase(std::move(accountDatabase)) {}
 
-VLCloudKit& CloudShell::client() const {
-    return m_client ? m_client() : VLCloudKit::shared();
-}
-
-VLCloudKitSynchronizer& CloudShell::synchronizer() const {
-    return m_synchronizer ? m_synchronizer() : VLCloudKitSynchronizer::shared();
-}
-
-void CloudShell::setupCloud(std::function<void()> syncWithCloud) {
+void CloudShell::setupCloud() {
     VLCloudKit::setLoggingEnabled(true);
     VLCloudKit::setIgnoredEntities({QStringLiteral("CClipboardLargeData")});
-    VLCloudKit& ck = client();
-    ck.setDataSource(std::make_shared<ZerazCloudKitDataSource>(ck.moc()));
-    m_syncWithCloud = std::move(syncWithCloud);
+    m_client.setDataSource(std::make_shared<ZerazCloudKitDataSource>(m_client.moc()));
     armZoneCallback();
 }
 
@@ -39,11 +27,11 @@ void CloudShell::armZoneCallback() {
         return;
     }
     QPointer<CloudShell> self(this);
-    client().setDidCreateZone([self] {
+    m_client.setDidCreateZone([self] {
         // Run from a fresh turn of the event loop, not from inside the client's callback.
         QTimer::singleShot(0, QCoreApplication::instance(), [self] {
-            if (self && self->m_syncWithCloud) {
-                self->m_syncWithCloud();
+            if (self) {
+                self->syncWithCloud();
             }
         });
     });
@@ -57,16 +45,14 @@ void CloudShell::syncWithCloud() {
     }
     // Remembered when a run starts, so that the hourly check sees it.
     m_appDefaults.setValue(Clock::now(), AppStatus::lastSyncDate);
-    if (m_progress) {
-        m_progress(true);
-    }
+    Q_EMIT syncProgressChanged(true);
     QPointer<CloudShell> self(this);
-    synchronizer().start([self](bool changes) {
+    m_synchronizer.start([self](bool changes) {
         Log::print(QStringLiteral("Sync did finish with changes ") +
                    (changes ? QStringLiteral("true") : QStringLiteral("false")));
         QTimer::singleShot(0, QCoreApplication::instance(), [self] {
-            if (self && self->m_progress) {
-                self->m_progress(false);
+            if (self) {
+                Q_EMIT self->syncProgressChanged(false);
             }
         });
     });
@@ -85,12 +71,10 @@ void CloudShell::syncSnippetsIfNeeded() {
 }
 
 void CloudShell::handleIcloudButton() {
-    synchronizer().start([](bool) {});
+    m_synchronizer.start([](bool) {});
 }
 
 void CloudShell::reconfigureCloud() {
-    VLCloudKit& ck = client();
-    CloudCredentialStore credentials;
-    ck.setPrivateDB(VLCloudKitAccount::makePrivateDatabase(m_settings.userDefaults(), credentials));
+    m_client.setPrivateDB(m_accountDatabase ? m_accountDatabase() : nullptr);
     armZoneCallback();
 }

@@ -3,9 +3,6 @@
 #include "config/BuildConfig.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
-#include "store/CoreDataRepository.h"
-#include "sync/CloudCredentialStore.h"
-#include "sync/VLCloudKitAccount.h"
 #include "sync/VLCloudKitDefaultDataSource.h"
 #include "sync/VLCloudKitDefaultDelegate.h"
 #include "sync/VLCloudKitRecordMapping.h"
@@ -21,11 +18,6 @@ struct ClassSettings {
 ClassSettings& classSettings() {
     static ClassSettings settings;
     return settings;
-}
-
-VLCloudKit*& sharedSlot() {
-    static VLCloudKit* instance = nullptr;
-    return instance;
 }
 
 QString now() {
@@ -50,32 +42,10 @@ VLCloudKit::VLCloudKit(ManagedObjectContext* moc, QString identifier, QString zo
     saveZone();
 }
 
-VLCloudKit::~VLCloudKit() {
-    if (sharedSlot() == this) {
-        sharedSlot() = nullptr;
-    }
-}
+VLCloudKit::~VLCloudKit() = default;
 
-VLCloudKit& VLCloudKit::shared() {
-    VLCloudKit*& instance = sharedSlot();
-    if (instance == nullptr) {
-        ManagedObjectContext* context = CoreDataRepository::shared().cacheContext();
-        CloudCredentialStore credentials;
-        // Never released: the one client of the process.
-        instance = new VLCloudKit(
-            context, QStringLiteral("iCloud.") + QString::fromUtf8(BuildConfig::BundleIdentifier),
-            QStringLiteral("VLCloudKit"),
-            VLCloudKitAccount::makePrivateDatabase(UserDefaults::standard(), credentials));
-    }
-    return *instance;
-}
-
-bool VLCloudKit::hasShared() {
-    return sharedSlot() != nullptr;
-}
-
-void VLCloudKit::setSharedForTesting(VLCloudKit* client) {
-    sharedSlot() = client;
+QString VLCloudKit::applicationContainerIdentifier() {
+    return QStringLiteral("iCloud.") + QString::fromUtf8(BuildConfig::BundleIdentifier);
 }
 
 const QStringList& VLCloudKit::ignoredEntities() {

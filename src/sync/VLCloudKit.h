@@ -32,11 +32,9 @@ public:
                UserDefaults& userDefaults = UserDefaults::standard());
     ~VLCloudKit() override;
 
-    // The process-wide client over the repository's cache context, container
-    // "iCloud.<BundleIdentifier>", zone "VLCloudKit" and the configured account.
-    static VLCloudKit& shared();
-    static bool hasShared();
-    static void setSharedForTesting(VLCloudKit* client);
+    // The application's container, "iCloud.<BundleIdentifier>", and its one zone.
+    static QString applicationContainerIdentifier();
+    static inline const QString applicationZoneName = QStringLiteral("VLCloudKit");
 
     // Class-wide settings.
     static const QStringList& ignoredEntities();

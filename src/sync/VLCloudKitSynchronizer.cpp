@@ -2,16 +2,10 @@
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
-#include "store/CoreDataRepository.h"
 
 #include <QTimer>
 
 namespace {
-VLCloudKitSynchronizer*& sharedSlot() {
-    static VLCloudKitSynchronizer* instance = nullptr;
-    return instance;
-}
-
 QString now() {
     return Log::date(Clock::now());
 }
@@ -23,20 +17,6 @@ void log(const QString& message) {
 
 VLCloudKitSynchronizer::VLCloudKitSynchronizer(ManagedObjectContext* moc, VLCloudKit* ck)
     : m_moc(moc), m_ck(ck) {}
-
-VLCloudKitSynchronizer& VLCloudKitSynchronizer::shared() {
-    VLCloudKitSynchronizer*& instance = sharedSlot();
-    if (instance == nullptr) {
-        // Never released: the one synchronizer of the process.
-        instance =
-            new VLCloudKitSynchronizer(CoreDataRepository::shared().cacheContext(), &VLCloudKit::shared());
-    }
-    return *instance;
-}
-
-void VLCloudKitSynchronizer::setSharedForTesting(VLCloudKitSynchronizer* synchronizer) {
-    sharedSlot() = synchronizer;
-}
 
 void VLCloudKitSynchronizer::start(Completion completion) {
     enqueue(Kind::Full, std::move(completion));

@@ -23,10 +23,6 @@ public:
 
     VLCloudKitSynchronizer(ManagedObjectContext* moc, VLCloudKit* ck);
 
-    // The process-wide synchronizer over the repository's cache context and VLCloudKit::shared().
-    static VLCloudKitSynchronizer& shared();
-    static void setSharedForTesting(VLCloudKitSynchronizer* synchronizer);
-
     // Completion: true when the download found changed or deleted records.
     void start(Completion completion);
     // Completion: always true. Works through the current pending lists (not refreshed).

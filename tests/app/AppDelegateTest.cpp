@@ -1,12 +1,9 @@
 #include "app/AppDelegate.h"
+#include "AppTestServices.h"
 #include "TestSupport.h"
 #include "capture/EventCopy.h"
 #include "capture/TimerCopy.h"
 #include "platform/Clock.h"
-#include "platform/inmemory/InMemoryAccessibilityTrust.h"
-#include "platform/inmemory/InMemoryGlobalEventMonitor.h"
-#include "platform/inmemory/InMemoryPasteboard.h"
-#include "platform/inmemory/InMemoryWorkspace.h"
 #include "store/CoreDataRepository.h"
 
 #include <gtest/gtest.h>
@@ -17,47 +14,42 @@ namespace {
 // temporary folder.
 struct AppDelegateTest : ::testing::Test {
     TestEnvironment env;
-    InMemoryPasteboard pasteboard;
-    InMemoryGlobalEventMonitor monitor;
-    InMemoryAccessibilityTrust trust;
-    InMemoryWorkspace workspace;
-    std::unique_ptr<AppDelegate> delegate;
+    AppTestServices app;
+    InMemoryPasteboard& pasteboard = app.pasteboard;
+    InMemoryGlobalEventMonitor& monitor = app.eventMonitor;
+    InMemoryAccessibilityTrust& trust = app.trust;
+    InMemoryWorkspace& workspace = app.workspace;
+    std::unique_ptr<AppDelegate> delegate = std::make_unique<AppDelegate>(app.services());
 
-    AppDelegateTest() {
-        CoreDataRepository::resetSharedForTesting();
-        Pasteboard::setGeneral(&pasteboard);
-        GlobalEventMonitor::setShared(&monitor);
-        AccessibilityTrust::setShared(&trust);
-        Workspace::setShared(&workspace);
-        delegate = std::make_unique<AppDelegate>();
-    }
     ~AppDelegateTest() override {
         delegate.reset();
         processEventsFor(10); // detectors are released from the event loop
-        Workspace::setShared(nullptr);
-        AccessibilityTrust::setShared(nullptr);
-        GlobalEventMonitor::setShared(nullptr);
-        Pasteboard::setGeneral(nullptr);
-        CoreDataRepository::resetSharedForTesting();
     }
 
     int storedEntries() {
         return static_cast<int>(
-            CoreDataRepository::shared()
-                .fetchObjects(FetchRequest{CClipboardItem::entityName(), Predicate::all(), {}, {}})
+            app.repository.fetchObjects(FetchRequest{CClipboardItem::entityName(), Predicate::all(), {}, {}})
                 .size());
     }
 };
 
-TEST_F(AppDelegateTest, RegistersItselfAsTheApplicationObject) {
-    EXPECT_EQ(AppShell::shared(), delegate.get());
+TEST_F(AppDelegateTest, StartsLockedWithNothingTakenIn) {
     EXPECT_TRUE(delegate->canCloseSettings());
-    EXPECT_TRUE(delegate->isProtected());
+    EXPECT_TRUE(delegate->protectionLock().locked());
     EXPECT_FALSE(delegate->lastString().has_value());
     EXPECT_EQ(delegate->copy(), nullptr);
     EXPECT_EQ(AppDelegate::appVersion(), QStringLiteral("1.0"));
+}
+
+TEST_F(AppDelegateTest, StopsListeningWhenGone) {
+    delegate->setupCopy();
+    delegate->addMouseMonitors();
+    delegate->setupPaste();
+    EXPECT_GT(monitor.monitorCount(), 0);
+    EXPECT_GT(app.hotKeys.registrationCount(), 0);
     delegate.reset();
-    EXPECT_EQ(AppShell::shared(), nullptr);
+    EXPECT_EQ(monitor.monitorCount(), 0);
+    EXPECT_EQ(app.hotKeys.registrationCount(), 0);
 }
 
 TEST_F(AppDelegateTest, CopyMethodAndTrustChooseTheDetector) {

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "capture/ClipboardIntake.h"
+#include "capture/LastClipboardText.h"
 #include "platform/inmemory/InMemoryPasteboard.h"
 #include "store/CoreDataRepository.h"
 
@@ -15,12 +16,8 @@ struct CaptureFixture : ::testing::Test {
     InMemoryPasteboard pasteboard;
     std::unique_ptr<CoreDataRepository> repository =
         std::make_unique<CoreDataRepository>(QStringLiteral("Clipboards"), env.dataHome());
-    std::optional<QString> lastString;
-    ClipboardIntake intake{&pasteboard, repository.get(),
-                           ClipboardIntake::LastString{[this] { return lastString; },
-                                                       [this](const std::optional<QString>& text) {
-                                                           lastString = text;
-                                                       }}};
+    LastClipboardText lastString;
+    ClipboardIntake intake{pasteboard, *repository, lastString};
 
     void copy(std::optional<QString> text, std::optional<QString> rtf = std::nullopt, bool concealed = false,
               QStringList owner = {}) {

@@ -53,7 +53,7 @@ TEST_F(ClipboardIntakeTest, CanonicallyEquivalentTextCountsAsTheSame) {
     copy(QStringLiteral("caf\u00e9"));
     copy(QStringLiteral("cafe\u0301")); // e + combining acute accent
     EXPECT_EQ(items().size(), 1);
-    EXPECT_EQ(lastString, QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(lastString.value(), QStringLiteral("caf\u00e9"));
 }
 
 TEST_F(ClipboardIntakeTest, AnEntryMarkedForDeletionIsNotReused) {
@@ -145,7 +145,7 @@ TEST_F(ClipboardIntakeTest, NothingIsRecordedWithoutText) {
         SCOPED_TRACE(c.name);
         copy(c.text, c.rtf);
         EXPECT_TRUE(items().isEmpty());
-        EXPECT_FALSE(lastString.has_value());
+        EXPECT_FALSE(lastString.value().has_value());
     }
 }
 
@@ -154,7 +154,7 @@ TEST_F(ClipboardIntakeTest, PasswordManagerSecretsNeverEnterTheHistory) {
     copy(secret, std::nullopt, /*concealed=*/true);
     EXPECT_TRUE(items().isEmpty());
     // Remembered in memory so that the poll does not report it again on every tick.
-    EXPECT_EQ(lastString, secret);
+    EXPECT_EQ(lastString.value(), secret);
     copy(secret, std::nullopt, true);
     EXPECT_TRUE(items().isEmpty());
     for (const QString& line : env.logLines()) {

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "capture/EventCopy.h"
+#include "capture/LastClipboardText.h"
 #include "capture/TimerCopy.h"
 #include "platform/inmemory/InMemoryGlobalEventMonitor.h"
 #include "platform/inmemory/InMemoryPasteboard.h"
@@ -14,10 +15,8 @@ using namespace ModifierFlags;
 
 struct TimerCopyTest : ::testing::Test {
     InMemoryPasteboard pasteboard;
-    std::optional<QString> lastString;
-    TimerCopy detector{&pasteboard, [this] {
-                           return lastString;
-                       }};
+    LastClipboardText lastString;
+    TimerCopy detector{pasteboard, lastString};
     int copies = 0;
 
     TimerCopyTest() {
@@ -54,7 +53,7 @@ TEST_F(TimerCopyTest, OnePollReportsOnlyANewNonEmptyText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         copies = 0;
-        lastString = c.last;
+        lastString.set(c.last);
         pasteboard.setContents(c.text, std::nullopt); // new contents read
         EXPECT_EQ(copies, c.reported ? 1 : 0);
         copies = 0;
@@ -65,7 +64,7 @@ TEST_F(TimerCopyTest, OnePollReportsOnlyANewNonEmptyText) {
 
 TEST_F(TimerCopyTest, EquivalentTextStaysQuietOnEveryTickUntilTheTextChanges) {
     schedule(60'000);
-    lastString = QStringLiteral("caf\u00e9");
+    lastString.set(QStringLiteral("caf\u00e9"));
     pasteboard.setContents(QStringLiteral("cafe\u0301"), std::nullopt);
     for (int tick = 0; tick < 3; ++tick) {
         detector.timerReadyWithTimer();
@@ -79,7 +78,7 @@ TEST_F(TimerCopyTest, ReportsOnTheNextTickAndStopsOnceTakenIn) {
     schedule(10);
     pasteboard.setPlainText(QStringLiteral("copied elsewhere"));
     ASSERT_TRUE(waitUntil([this] { return copies > 0; }));
-    lastString = QStringLiteral("copied elsewhere"); // what intake does
+    lastString.set(QStringLiteral("copied elsewhere")); // what intake does
     const int seen = copies;
     processEventsFor(100);
     EXPECT_EQ(copies, seen);
@@ -98,7 +97,7 @@ TEST_F(TimerCopyTest, NoReportAfterStop) {
 struct EventCopyTest : ::testing::Test {
     InMemoryGlobalEventMonitor monitor;
     InMemoryPasteboard pasteboard;
-    std::unique_ptr<EventCopy> detector = std::make_unique<EventCopy>(&monitor, &pasteboard);
+    std::unique_ptr<EventCopy> detector = std::make_unique<EventCopy>(monitor, pasteboard);
     int copies = 0;
 
     EventCopyTest() {
@@ -195,7 +194,7 @@ TEST(EventCopyRefusedTest, RefusedMonitorsLeaveNoTokens) {
     InMemoryGlobalEventMonitor monitor;
     InMemoryPasteboard pasteboard;
     monitor.setRefusesMonitors(true);
-    EventCopy detector(&monitor, &pasteboard);
+    EventCopy detector(monitor, pasteboard);
     EXPECT_FALSE(detector.keyUp().has_value());
     EXPECT_FALSE(detector.keyDown().has_value());
     detector.stop();

@@ -12,19 +12,13 @@ namespace {
 struct KeyboardTest : ::testing::Test {
     TestEnvironment env;
     InMemoryHotKeyService service;
+    std::unique_ptr<ShortcutMonitor> monitor = ShortcutMonitor::create(service);
     InMemoryAccessibilityTrust trust;
     QList<Key> keys;
 
-    void SetUp() override {
-        ShortcutMonitor::resetSharedForTesting(&service);
-        AccessibilityTrust::setShared(&trust);
-    }
-    void TearDown() override {
-        AccessibilityTrust::setShared(nullptr);
-        ShortcutMonitor::resetSharedForTesting(nullptr);
-    }
+    // Digits are taken when the process is trusted, as the popup asks for them.
     std::unique_ptr<Keyboard> makeKeyboard() {
-        auto keyboard = std::make_unique<Keyboard>();
+        auto keyboard = std::make_unique<Keyboard>(monitor.get(), trust.isProcessTrusted());
         keyboard->setOnKeyPressed([this](const Key& key) { keys.append(key); });
         return keyboard;
     }

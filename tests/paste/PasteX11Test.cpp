@@ -3,7 +3,6 @@
 #include "paste/ShortcutPaste.h"
 
 #include "TestSupport.h"
-#include "platform/inmemory/InMemoryAccessibilityTrust.h"
 #include "platform/x11/X11HotKeyService.h"
 #include "platform/x11/XkbKeyboardLayout.h"
 #include "preferences/VLPreferences.h"
@@ -43,28 +42,25 @@ bool keyIsFree(xcb_keycode_t key, quint16 modifiers) {
 struct PasteX11Test : ::testing::Test {
     TestEnvironment env;
     std::unique_ptr<X11HotKeyService> service = X11HotKeyService::create();
+    std::unique_ptr<ShortcutMonitor> monitor = service ? ShortcutMonitor::create(*service) : nullptr;
     std::unique_ptr<XkbKeyboardLayout> layout = XkbKeyboardLayout::create();
-    InMemoryAccessibilityTrust trust{true};
     UserSettings settings;
     std::unique_ptr<ShortcutPaste> paste;
     int pasted = 0;
 
     void SetUp() override {
         ASSERT_TRUE(service) << "needs the xcb platform";
-        ShortcutMonitor::resetSharedForTesting(service.get());
+        ASSERT_TRUE(monitor);
         KeyboardLayout::setCurrent(layout.get());
-        AccessibilityTrust::setShared(&trust);
     }
     void TearDown() override {
         paste.reset();
-        AccessibilityTrust::setShared(nullptr);
         KeyboardLayout::setCurrent(nullptr);
-        ShortcutMonitor::resetSharedForTesting(nullptr);
     }
     // The shell's setupPaste: drop the old trigger, then arm a new one.
     void setupPaste() {
         paste.reset();
-        paste = std::make_unique<ShortcutPaste>();
+        paste = std::make_unique<ShortcutPaste>(monitor.get());
         paste->setOnPaste([this] { ++pasted; });
     }
 };
@@ -104,7 +100,7 @@ TEST_F(PasteX11Test, ShortcutHeldByAnotherClientNeverFiresAndIsLogged) {
 TEST_F(PasteX11Test, DigitKeysAreTakenOnlyWhileAKeyboardExists) {
     EXPECT_TRUE(keyIsFree(10, 0)); // the 1 key
     QList<Key> keys;
-    auto keyboard = std::make_unique<Keyboard>();
+    auto keyboard = std::make_unique<Keyboard>(monitor.get(), /*takeDigits=*/true);
     keyboard->setOnKeyPressed([&keys](const Key& key) { keys.append(key); });
     EXPECT_FALSE(keyIsFree(10, 0));
     EXPECT_FALSE(keyIsFree(19, 0));  // the 0 key

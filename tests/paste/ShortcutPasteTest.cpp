@@ -16,17 +16,12 @@ struct ShortcutPasteTest : ::testing::Test {
     TestEnvironment env;
     InMemoryKeyboardLayout layout;
     InMemoryHotKeyService service;
+    std::unique_ptr<ShortcutMonitor> monitor = ShortcutMonitor::create(service);
     UserSettings settings;
     int pasted = 0;
 
-    void SetUp() override {
-        KeyboardLayout::setCurrent(&layout);
-        ShortcutMonitor::resetSharedForTesting(&service);
-    }
-    void TearDown() override {
-        ShortcutMonitor::resetSharedForTesting(nullptr);
-        KeyboardLayout::setCurrent(nullptr);
-    }
+    void SetUp() override { KeyboardLayout::setCurrent(&layout); }
+    void TearDown() override { KeyboardLayout::setCurrent(nullptr); }
     void storePreset(int modifierFlags, int keyCode) {
         settings.setValue(modifierFlags, UserPreferences::pasteModifierKey);
         settings.setValue(keyCode, UserPreferences::pasteKey);
@@ -34,7 +29,7 @@ struct ShortcutPasteTest : ::testing::Test {
     // What the shell's setupPaste does: the old trigger goes before the new one registers.
     void setupPaste(std::unique_ptr<ShortcutPaste>& paste) {
         paste.reset();
-        paste = std::make_unique<ShortcutPaste>();
+        paste = std::make_unique<ShortcutPaste>(monitor.get());
         paste->setOnPaste([this] { ++pasted; });
     }
 };
@@ -73,7 +68,7 @@ TEST_F(ShortcutPasteTest, ReArmingTheSameShortcutKeepsItRegistered) {
 }
 
 TEST_F(ShortcutPasteTest, DestructionUnregistersAndLatePressesDoNothing) {
-    auto paste = std::make_unique<ShortcutPaste>();
+    auto paste = std::make_unique<ShortcutPaste>(monitor.get());
     paste->setOnPaste([this] { ++pasted; });
     service.press(9, HotKeyService::OptionKey); // queued before the trigger goes
     paste.reset();

@@ -59,7 +59,7 @@ TEST_F(CellPresenterTest, ButtonsFollowTheShownCategory) {
     };
     for (const Case& c : cases) {
         FakeCell cell;
-        CellPresenter presenter;
+        CellPresenter presenter(m_trust);
         presenter.cell = &cell;
         presenter.configure(c.hasLink ? *withLink : *withoutLink, c.shown, 0);
         const std::string label =
@@ -87,7 +87,7 @@ TEST_F(CellPresenterTest, RowsOneToTenAreNumberedForTheDigitKeys) {
         m_trust.setTrusted(c.trusted);
         setSetting(UserPreferences::enableKeyboardNavigation, c.navigation);
         FakeCell cell;
-        CellPresenter presenter;
+        CellPresenter presenter(m_trust);
         presenter.cell = &cell;
         presenter.configure(*item, CClipboardItemKind::recent, c.row);
         EXPECT_EQ(cell.rowIndex, c.row);
@@ -113,7 +113,7 @@ TEST_F(CellPresenterTest, RichTextWhenReadablePlainTextOtherwise) {
         const auto item = add(QStringLiteral("x"), CClipboardItemKind::recent, c.rtf);
         item->setStringValue(c.text);
         FakeCell cell;
-        CellPresenter presenter;
+        CellPresenter presenter(m_trust);
         presenter.cell = &cell;
         presenter.configure(*item, CClipboardItemKind::recent, 0);
         EXPECT_EQ(cell.text, c.shown);
@@ -127,7 +127,7 @@ TEST_F(CellPresenterTest, RichTextWhenReadablePlainTextOtherwise) {
 
 TEST_F(CellPresenterTest, NoCellNothingHappens) {
     const auto item = add(QStringLiteral("entry"));
-    CellPresenter presenter;
+    CellPresenter presenter(m_trust);
     presenter.configure(*item, CClipboardItemKind::recent, 0); // must not crash
 }
 

@@ -35,7 +35,9 @@ class ClipboardsPresenterTest : public PresentationFixture {
 protected:
     void SetUp() override {
         PresentationFixture::SetUp();
-        m_presenter = std::make_unique<ClipboardsPresenter>(&m_view, &m_view, repo());
+        m_presenter = std::make_unique<ClipboardsPresenter>(&m_view, &m_view, services());
+        QObject::connect(m_presenter.get(), &ClipboardsPresenter::synchronisedCategoryChosen,
+                         [this] { ++m_shell.syncIfNeededCount; });
     }
     void TearDown() override {
         m_presenter.reset();
@@ -356,7 +358,7 @@ TEST_F(ClipboardsPresenterTest, OpenLinkOpensTheFirstLinkOfTheText) {
 
 TEST_F(ClipboardsPresenterTest, AGoneViewIsNotCalled) {
     auto view = std::make_unique<RecordingView>();
-    ClipboardsPresenter presenter(view.get(), view.get(), repo());
+    ClipboardsPresenter presenter(view.get(), view.get(), services());
     presenter.setKind(CClipboardItemKind::recent);
     presenter.fetch();
     view.reset();

@@ -3,8 +3,6 @@
 #include "PresentationFixture.h"
 
 #include "paste/Key.h"
-#include "platform/SecretStore.h"
-#include "platform/inmemory/InMemorySecretStore.h"
 #include "presentation/BorderlessWindow.h"
 #include "presentation/CategorySegmentedControl.h"
 #include "presentation/ClipboardCell.h"
@@ -44,19 +42,17 @@ class PopupGuiTest : public PresentationFixture {
 protected:
     void SetUp() override {
         PresentationFixture::SetUp();
-        SecretStore::setSystem(&m_secrets);
         setSetting(UserPreferences::enableKeyboardNavigation, true);
     }
     void TearDown() override {
         m_controller.reset();
         processEventsFor(20); // deferred deletions
-        SecretStore::setSystem(nullptr);
         PresentationFixture::TearDown();
     }
 
     // Opens the popup (uncached) and waits for its first list.
     ClipboardsViewController* open(int height = 700) {
-        m_controller = std::make_unique<ClipboardsWindowController>(nullptr, &repo());
+        makeController();
         m_controller->window()->setGeometry(40, 10, ClipboardsWindowController::PopupWidth, height);
         m_controller->showWindow();
         view()->tableView(); // may still be null: the first list is built from the event loop
@@ -64,6 +60,18 @@ protected:
             waitUntil([this] { return view()->tableView() != nullptr || view()->unlockView() != nullptr; }));
         processEventsFor(50);
         return view();
+    }
+
+    // A popup whose requests the fake application counts.
+    void makeController() {
+        m_controller = std::make_unique<ClipboardsWindowController>(services());
+        ClipboardsViewController* list = view();
+        QObject::connect(list, &ClipboardsViewController::hideRequested, [this] { ++m_shell.hideCount; });
+        QObject::connect(list, &ClipboardsViewController::settingsRequested,
+                         [this] { ++m_shell.settingsCount; });
+        QObject::connect(list, &ClipboardsViewController::syncRequested, [this] { ++m_shell.syncCount; });
+        QObject::connect(list, &ClipboardsViewController::synchronisedCategoryChosen,
+                         [this] { ++m_shell.syncIfNeededCount; });
     }
 
     ClipboardsViewController* view() { return m_controller->contentViewController(); }
@@ -107,7 +115,6 @@ protected:
         add(QStringLiteral("Copied just now"));
     }
 
-    InMemorySecretStore m_secrets;
     std::unique_ptr<ClipboardsWindowController> m_controller;
 };
 
@@ -375,7 +382,7 @@ TEST_F(PopupGuiTest, TheLastChosenCategoryComesBack) {
 }
 
 TEST_F(PopupGuiTest, ThePopupOpensAtThePointerWithinTheScreen) {
-    m_controller = std::make_unique<ClipboardsWindowController>(nullptr, &repo());
+    makeController();
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect frame = screen->geometry();
     m_controller->screen = screen;

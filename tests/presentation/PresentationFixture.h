@@ -1,15 +1,17 @@
 #pragma once
 
 #include "TestSupport.h"
-#include "app/AppShell.h"
-#include "platform/AccessibilityTrust.h"
+#include "capture/LastClipboardText.h"
 #include "platform/Clock.h"
-#include "platform/Pasteboard.h"
 #include "platform/inmemory/InMemoryAccessibilityTrust.h"
 #include "platform/inmemory/InMemoryPasteboard.h"
+#include "platform/inmemory/InMemorySecretStore.h"
 #include "preferences/VLPreferences.h"
 #include "presentation/logic/ClipboardCloud.h"
 #include "presentation/logic/PasteScriptRunner.h"
+#include "presentation/logic/PopupServices.h"
+#include "protection/KeychainWrapper.h"
+#include "protection/ProtectionLock.h"
 #include "store/CoreDataRepository.h"
 #include "store/ManagedObjectContext.h"
 
@@ -18,27 +20,15 @@
 #include <functional>
 #include <memory>
 
-// The application object as the history list sees it.
-class FakeShell final : public AppShell {
+// What the application gives the history list (the last clipboard text, the lock) and what
+// it hears from it, counted.
+class FakeShell final {
 public:
-    std::optional<QString> lastString() const override { return m_lastString; }
-    void setLastString(const std::optional<QString>& text) override { m_lastString = text; }
-    bool isProtected() const override { return m_isProtected; }
-    void setIsProtected(bool value) override { m_isProtected = value; }
-    bool canCloseSettings() const override { return true; }
-    void setCanCloseSettings(bool) override {}
-    void showClipboards() override {}
-    void hideClipboards() override { ++hideCount; }
-    void showSettings() override { ++settingsCount; }
-    void dismissWindows() override {}
-    void setupCopy() override {}
-    void setupPaste() override {}
-    void syncWithCloud() override { ++syncCount; }
-    void syncSnippetsIfNeeded() override { ++syncIfNeededCount; }
-    void reconfigureCloud() override {}
+    const std::optional<QString>& lastString() const { return lastText.value(); }
+    void setIsProtected(bool locked) { lock.setLocked(locked); }
 
-    std::optional<QString> m_lastString;
-    bool m_isProtected = true;
+    LastClipboardText lastText;
+    ProtectionLock lock;
     int hideCount = 0;
     int settingsCount = 0;
     int syncCount = 0;
@@ -70,17 +60,13 @@ public:
     int runs = 0;
 };
 
-// A repository over a real SQLite file in a temporary data folder, a clipboard in memory, a
-// clock that moves one second per entry, and fakes for the shell, the cloud and the script.
+// A repository over a real SQLite file in a temporary data folder, a clipboard and a secret
+// store in memory, a clock that moves one second per entry, and fakes for the application,
+// the cloud and the script.
 class PresentationFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Clock::setNowForTesting([this] { return m_now; });
-        Pasteboard::setGeneral(&m_pasteboard);
-        AppShell::setShared(&m_shell);
-        ClipboardCloud::setShared(&m_cloud);
-        PasteScriptRunner::setShared(&m_script);
-        AccessibilityTrust::setShared(&m_trust);
         m_repository = std::make_unique<CoreDataRepository>(QStringLiteral("Clipboards"));
         // Cloud sync is on by default; the tests that want it switch it on.
         setSetting(UserPreferences::icloud, false);
@@ -88,15 +74,16 @@ protected:
 
     void TearDown() override {
         m_repository.reset();
-        AccessibilityTrust::setShared(nullptr);
-        PasteScriptRunner::setShared(nullptr);
-        ClipboardCloud::setShared(nullptr);
-        AppShell::setShared(nullptr);
-        Pasteboard::setGeneral(nullptr);
         Clock::setNowForTesting({});
     }
 
     CoreDataRepository& repo() { return *m_repository; }
+
+    // What the application hands the popup.
+    PopupServices services() {
+        return PopupServices{repo(),     m_pasteboard, m_trust, m_shell.lastText, m_shell.lock,
+                             m_keychain, nullptr,      m_cloud, m_script};
+    }
 
     // An entry written the way the intake writes one, one second newer than the previous.
     CClipboardItemPtr add(const QString& text, CClipboardItemKind kind = CClipboardItemKind::recent,
@@ -130,5 +117,7 @@ protected:
     FakeCloud m_cloud;
     FakePasteScript m_script;
     InMemoryAccessibilityTrust m_trust{true};
+    InMemorySecretStore m_secrets;
+    KeychainWrapper m_keychain{KeychainWrapper::applicationServiceName(), std::nullopt, m_secrets};
     std::unique_ptr<CoreDataRepository> m_repository;
 };

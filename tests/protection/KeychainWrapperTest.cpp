@@ -11,7 +11,7 @@ const QString Key = QStringLiteral("kqlut-cqk");
 
 struct KeychainWrapperTest : ::testing::Test {
     InMemorySecretStore store;
-    KeychainWrapper keychain{Service, std::nullopt, &store};
+    KeychainWrapper keychain{Service, std::nullopt, store};
 };
 
 TEST_F(KeychainWrapperTest, ItemCarriesTheAddressingAsAttributes) {
@@ -55,8 +55,8 @@ TEST_F(KeychainWrapperTest, RemovedKeyReadsAsNone) {
 }
 
 TEST_F(KeychainWrapperTest, KeysAndServicesAreSeparate) {
-    KeychainWrapper other(QStringLiteral("other.service"), std::nullopt, &store);
-    KeychainWrapper grouped(Service, QStringLiteral("group"), &store);
+    KeychainWrapper other(QStringLiteral("other.service"), std::nullopt, store);
+    KeychainWrapper grouped(Service, QStringLiteral("group"), store);
     ASSERT_TRUE(keychain.writeString(QStringLiteral("pin"), Key));
     ASSERT_TRUE(keychain.writeString(QStringLiteral("cloud"), QStringLiteral("cloud-password")));
     ASSERT_TRUE(other.writeString(QStringLiteral("elsewhere"), Key));
@@ -97,21 +97,19 @@ TEST_F(KeychainWrapperTest, UnavailableStoreFailsEveryOperation) {
     EXPECT_FALSE(keychain.removeItem(Key));
 }
 
-TEST(KeychainWrapperSharedTest, SharedStoreUsesTheBundleIdentifierAndTheSystemStore) {
-    KeychainWrapper& shared = KeychainWrapper::sharedStore();
-    EXPECT_EQ(shared.serviceName(), QStringLiteral("io.github.zeraz"));
-    EXPECT_EQ(shared.accessGroup(), std::nullopt);
-
-    SecretStore::setSystem(nullptr);
-    EXPECT_FALSE(shared.isAvailable());
-    EXPECT_FALSE(shared.writeString(QStringLiteral("1"), Key));
-    EXPECT_EQ(shared.readString(Key), std::nullopt);
-
+TEST(KeychainWrapperApplicationTest, ApplicationItemsUseTheBundleIdentifierAndTheGivenStore) {
+    EXPECT_EQ(KeychainWrapper::applicationServiceName(), QStringLiteral("io.github.zeraz"));
     InMemorySecretStore store;
-    SecretStore::setSystem(&store);
-    EXPECT_TRUE(shared.writeString(QStringLiteral("1"), Key));
-    EXPECT_EQ(store.items().size(), 1);
-    SecretStore::setSystem(nullptr);
+    KeychainWrapper application(KeychainWrapper::applicationServiceName(), std::nullopt, store);
+    EXPECT_EQ(application.accessGroup(), std::nullopt);
+    EXPECT_TRUE(application.writeString(QStringLiteral("1"), Key));
+    ASSERT_EQ(store.items().size(), 1);
+    EXPECT_EQ(store.items().first().attributes.value(SecretStore::ServiceAttribute),
+              QStringLiteral("io.github.zeraz"));
+
+    store.setAvailable(false);
+    EXPECT_FALSE(application.isAvailable());
+    EXPECT_EQ(application.readString(Key), std::nullopt);
 }
 
 } // namespace

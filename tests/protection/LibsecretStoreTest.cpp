@@ -24,7 +24,7 @@ struct LibsecretStoreTest : ::testing::Test {
     LibsecretStore store;
     // A service name of its own per run, so that runs never see each other's items.
     QString service = QStringLiteral("io.github.zeraz.test-%1").arg(QCoreApplication::applicationPid());
-    KeychainWrapper keychain{service, std::nullopt, &store};
+    KeychainWrapper keychain{service, std::nullopt, store};
 
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {

@@ -85,7 +85,7 @@ TEST_F(NoKeyringTest, WithoutAnySessionBusNothingIsStartedAndAllFails) {
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
 
     LibsecretStore store;
-    KeychainWrapper keychain(QStringLiteral("io.github.zeraz"), std::nullopt, &store);
+    KeychainWrapper keychain(QStringLiteral("io.github.zeraz"), std::nullopt, store);
     EXPECT_FALSE(keychain.isAvailable());
     EXPECT_FALSE(keychain.writeString(QStringLiteral("12"), Key));
     EXPECT_EQ(keychain.readString(Key), std::nullopt);
@@ -102,7 +102,7 @@ TEST_F(NoKeyringTest, BusWithoutSecretServiceFailsFastAndKeepsNothing) {
     TestEnvironment env; // temporary data and config folders: nothing may land there
 
     LibsecretStore store;
-    KeychainWrapper keychain(QStringLiteral("io.github.zeraz"), std::nullopt, &store);
+    KeychainWrapper keychain(QStringLiteral("io.github.zeraz"), std::nullopt, store);
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(keychain.isAvailable());

@@ -147,12 +147,9 @@ TEST(PasswordGeneratorTest, UsesTheServiceAndFallsBackWhenItHasNothing) {
     service.answer = QString();
     EXPECT_EQ(PasswordGenerator::generate(&service).size(), 8);
 
-    PasswordSuggestion::setSystem(nullptr);
-    EXPECT_EQ(PasswordGenerator::generate().size(), 8);
+    EXPECT_EQ(PasswordGenerator::generate(nullptr).size(), 8);
     GetrandomPasswordSuggestion system;
-    PasswordSuggestion::setSystem(&system);
-    EXPECT_EQ(PasswordGenerator::generate().size(), 20);
-    PasswordSuggestion::setSystem(nullptr);
+    EXPECT_EQ(PasswordGenerator::generate(&system).size(), 20);
 }
 
 } // namespace

@@ -63,7 +63,7 @@ struct PopupFrame {
 struct UnlockViewTest : ::testing::Test {
     TestEnvironment env;
     InMemorySecretStore store;
-    KeychainWrapper keychain{QStringLiteral("io.github.zeraz"), std::nullopt, &store};
+    KeychainWrapper keychain{QStringLiteral("io.github.zeraz"), std::nullopt, store};
     PopupFrame frame;
     UnlockView* view = nullptr;
     int unlocked = 0;
@@ -73,7 +73,7 @@ struct UnlockViewTest : ::testing::Test {
         if (storedPin) {
             ASSERT_TRUE(keychain.writeString(*storedPin, PinKey));
         }
-        view = new UnlockView(nullptr, &keychain);
+        view = new UnlockView(keychain);
         view->didUnlock = [this] {
             ++unlocked;
         };
@@ -245,21 +245,24 @@ struct PasswordGeneratorCellTest : ::testing::Test {
     int locked = 0;
 
     void SetUp() override {
-        Pasteboard::setGeneral(&pasteboard);
         auto* list = new QWidget;
         list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         frame.add(list);
-        cell = new PasswordGeneratorCell(nullptr, &service);
-        cell->didClickSave = [this](const QString& password) {
-            saved << password;
-        };
-        cell->didClickLock = [this] {
-            ++locked;
-        };
-        frame.add(cell);
+        cell = addCell(pasteboard);
         frame.show();
     }
-    void TearDown() override { Pasteboard::setGeneral(nullptr); }
+
+    PasswordGeneratorCell* addCell(Pasteboard& target) {
+        auto* added = new PasswordGeneratorCell(target, &service);
+        added->didClickSave = [this](const QString& password) {
+            saved << password;
+        };
+        added->didClickLock = [this] {
+            ++locked;
+        };
+        frame.add(added);
+        return added;
+    }
 };
 
 TEST_F(PasswordGeneratorCellTest, ScreenshotOfTheStrip) {
@@ -315,8 +318,9 @@ TEST_F(PasswordGeneratorCellTest, OnTheX11ClipboardThePasswordIsMarkedForPasswor
         GTEST_SKIP() << "xclip is not installed";
     }
     X11Pasteboard x11;
-    Pasteboard::setGeneral(&x11);
-    QTest::mouseClick(cell->butGenerate(), Qt::LeftButton);
+    PasswordGeneratorCell* x11Cell = addCell(x11);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(x11Cell));
+    QTest::mouseClick(x11Cell->butGenerate(), Qt::LeftButton);
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(xclip({QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}),
               saved.first());
@@ -324,22 +328,21 @@ TEST_F(PasswordGeneratorCellTest, OnTheX11ClipboardThePasswordIsMarkedForPasswor
         xclip({QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
                QStringLiteral("-t"), QStringLiteral("TARGETS")});
     EXPECT_TRUE(targets.contains(QStringLiteral("x-kde-passwordManagerHint"))) << targets.toStdString();
-    Pasteboard::setGeneral(nullptr);
+    delete x11Cell; // goes before the clipboard it writes to
 }
 
 // The pane the popup embeds: at most one of the two views, placed in the list's room.
 struct ProtectedPaneTest : ::testing::Test {
     TestEnvironment env;
     InMemorySecretStore store;
-    KeychainWrapper keychain{QStringLiteral("io.github.zeraz"), std::nullopt, &store};
+    KeychainWrapper keychain{QStringLiteral("io.github.zeraz"), std::nullopt, store};
     InMemoryPasteboard pasteboard;
     GetrandomPasswordSuggestion service;
     QWidget host;
-    ProtectedPane pane{&host, &keychain, &service};
+    ProtectedPane pane{&host, keychain, pasteboard, &service};
     QStringList reports;
 
     void SetUp() override {
-        Pasteboard::setGeneral(&pasteboard);
         QObject::connect(&pane, &ProtectedPane::unlocked, [this] { reports << QStringLiteral("unlocked"); });
         QObject::connect(&pane, &ProtectedPane::pinReset, [this] { reports << QStringLiteral("reset"); });
         QObject::connect(&pane, &ProtectedPane::lockRequested, [this] { reports << QStringLiteral("lock"); });
@@ -350,7 +353,6 @@ struct ProtectedPaneTest : ::testing::Test {
         host.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     }
-    void TearDown() override { Pasteboard::setGeneral(nullptr); }
 };
 
 TEST_F(ProtectedPaneTest, PinPadCoversTheListAndTakesTypedPinCommands) {

@@ -52,7 +52,7 @@ struct RecordingView final : UnlockPresenterView {
 struct UnlockPresenterTest : ::testing::Test {
     TestEnvironment env;
     InMemorySecretStore store;
-    KeychainWrapper keychain{QStringLiteral("io.github.zeraz"), std::nullopt, &store};
+    KeychainWrapper keychain{QStringLiteral("io.github.zeraz"), std::nullopt, store};
     RecordingView view;
     std::unique_ptr<UnlockPresenter> presenter;
 

@@ -115,6 +115,7 @@ TEST_F(CloudAccountTest, TheScreenStoresTheAccountAndTestsItAgainstTheServer) {
         ASSERT_TRUE(createUser(url, QStringLiteral("zeraz"), QStringLiteral("secret")));
     }
     SettingsWindowController controller(services());
+    shell.watch(controller);
     controller.showWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
     QWidget* window = controller.window();
@@ -129,7 +130,7 @@ TEST_F(CloudAccountTest, TheScreenStoresTheAccountAndTestsItAgainstTheServer) {
     type(password, QStringLiteral("secret"));
     EXPECT_EQ(CloudAccount::serverUrl(), server->text());
     EXPECT_EQ(CloudAccount::user(), QStringLiteral("zeraz"));
-    EXPECT_EQ(secrets.value(CloudAccount::passwordKey), QStringLiteral("secret"));
+    EXPECT_EQ(storedPassword(), QStringLiteral("secret"));
     EXPECT_TRUE(password->text().isEmpty());
     // The password is never written to the settings file.
     QFile file(settings.userDefaults().filePath());
@@ -158,13 +159,14 @@ TEST_F(CloudAccountTest, TheScreenStoresTheAccountAndTestsItAgainstTheServer) {
 }
 
 TEST_F(CloudAccountTest, WithoutAKeyringThePasswordIsNotKeptAnywhere) {
-    keyringAvailable = false;
+    secretStore.setAvailable(false);
     SettingsWindowController controller(services());
+    shell.watch(controller);
     controller.showWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
     shell.calls.clear();
     type(child<QLineEdit>(controller.window(), "passwordField"), QStringLiteral("secret"));
-    EXPECT_TRUE(secrets.isEmpty());
+    EXPECT_TRUE(secretStore.items().isEmpty());
     EXPECT_FALSE(shell.calls.contains(QStringLiteral("reconfigureCloud")));
     EXPECT_TRUE(child<QLabel>(controller.window(), "connectionStatusText")
                     ->text()

@@ -1,12 +1,15 @@
 #pragma once
 
-#include "FakeAppShell.h"
+#include "SettingsSignalRecorder.h"
 #include "TestSupport.h"
-#include "platform/AccessibilityTrust.h"
 #include "platform/inmemory/InMemoryAccessibilityTrust.h"
 #include "platform/inmemory/InMemoryLoginItems.h"
+#include "platform/inmemory/InMemorySecretStore.h"
 #include "preferences/VLPreferences.h"
+#include "protection/KeychainWrapper.h"
+#include "settings/CloudAccount.h"
 #include "settings/SettingsServices.h"
+#include "sync/CloudCredentialStore.h"
 
 #include <QDir>
 #include <QMap>
@@ -15,30 +18,28 @@
 
 #include <gtest/gtest.h>
 
-// A settings screen's world: temporary settings and XDG folders, a recording shell,
-// in-memory trust and login items, and services that record what they are asked.
+// A settings screen's world: temporary settings and XDG folders, a recorder of what the
+// screen asks of the application, in-memory trust, login items and secret store, and
+// services that record what they are asked.
 struct SettingsTestFixture : ::testing::Test {
     TestEnvironment env;
-    FakeAppShell shell;
+    SettingsSignalRecorder shell;
     InMemoryAccessibilityTrust trust{false};
     InMemoryLoginItems loginItems;
+    InMemorySecretStore secretStore;
+    KeychainWrapper keychain{KeychainWrapper::applicationServiceName(), std::nullopt, secretStore};
+    CloudCredentialStore credentials{keychain};
     UserSettings settings;
     AppStatusStore status;
     bool pasteScriptInstalled = false;
     QList<QUrl> openedUrls;
-    int popupReleases = 0;
     QStringList labelRequests;
-    QMap<QString, QString> secrets;
-    bool keyringAvailable = true;
-
-    SettingsTestFixture() { AccessibilityTrust::setShared(&trust); }
-    ~SettingsTestFixture() override { AccessibilityTrust::setShared(nullptr); }
 
     SettingsServices services() {
-        SettingsServices s = SettingsServices::standard();
-        s.shortcutLabel = [this, standardLabel = s.shortcutLabel](int keyCode, int flags) {
+        SettingsServices s{trust, loginItems, credentials};
+        s.shortcutLabel = [this](int keyCode, int flags) {
             labelRequests << QStringLiteral("%1/%2").arg(keyCode).arg(flags, 0, 16);
-            return standardLabel(keyCode, flags);
+            return SettingsServices::presetLabel(keyCode, flags);
         };
         s.isPasteScriptInstalled = [this] {
             return pasteScriptInstalled;
@@ -46,27 +47,11 @@ struct SettingsTestFixture : ::testing::Test {
         s.openUrl = [this](const QUrl& url) {
             openedUrls << url;
         };
-        s.loginItems = &loginItems;
-        s.releaseCachedPopup = [this] {
-            ++popupReleases;
-        };
-        s.readSecret = [this](const QString& key) -> std::optional<QString> {
-            if (!secrets.contains(key)) {
-                return std::nullopt;
-            }
-            return secrets.value(key);
-        };
-        s.writeSecret = [this](const QString& value, const QString& key) {
-            if (keyringAvailable) {
-                secrets.insert(key, value);
-            }
-            return keyringAvailable;
-        };
-        s.removeSecret = [this](const QString& key) {
-            return secrets.remove(key) > 0;
-        };
         return s;
     }
+
+    // The cloud password as the secret store keeps it (empty when none is kept).
+    QString storedPassword() const { return credentials.password().value_or(QString()); }
 
     template <typename T> static T* child(QWidget* root, const char* name) {
         T* found = root->findChild<T*>(QString::fromLatin1(name));

@@ -22,6 +22,7 @@ struct SettingsScreenTest : SettingsTestFixture {
 
     QWidget* open() {
         controller = std::make_unique<SettingsWindowController>(services());
+        shell.watch(*controller);
         controller->placeWindow();
         controller->showWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
@@ -138,11 +139,10 @@ TEST_F(SettingsScreenTest, AStoredShortcutOutsideThePresetsSelectsNoSegment) {
 
 TEST_F(SettingsScreenTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
     XdgAutostartLoginItems autostart(QStringLiteral("/opt/zeraz tools/bin/zeraz-launcher"));
-    controller = std::make_unique<SettingsWindowController>([&] {
-        SettingsServices s = services();
-        s.loginItems = &autostart;
-        return s;
-    }());
+    SettingsServices withAutostart{trust, autostart, credentials};
+    withAutostart.isPasteScriptInstalled = services().isPasteScriptInstalled;
+    withAutostart.openUrl = services().openUrl;
+    controller = std::make_unique<SettingsWindowController>(withAutostart);
     controller->showWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
     const QString entry = env.configHome() + QStringLiteral("/autostart/io.github.zeraz.launcher.desktop");
@@ -170,7 +170,7 @@ TEST_F(SettingsScreenTest, CheckBoxesStoreAndCallWhatMustReact) {
     open();
     click("butKeyboardNavigation");
     EXPECT_FALSE(settings.getBool(UserPreferences::enableKeyboardNavigation));
-    EXPECT_EQ(popupReleases, 1);
+    EXPECT_EQ(shell.popupReleases, 1);
 
     click("butPasteAutomatically");
     EXPECT_FALSE(settings.getBool(UserPreferences::paste));
@@ -210,7 +210,7 @@ TEST_F(SettingsScreenTest, CopyKeystrokeWithoutXInputShowsTheAlertAndFallsBackTo
               (QStringList{QStringLiteral("setupCopy"), QStringLiteral("canCloseSettings=true")}));
     EXPECT_EQ(settings.getInt(UserPreferences::copyMethod), 0);
     EXPECT_EQ(segments("copyMethodSegmentedControl")->selectedSegment(), 0);
-    EXPECT_EQ(popupReleases, 1);
+    EXPECT_EQ(shell.popupReleases, 1);
 }
 
 TEST_F(SettingsScreenTest, CopyKeystrokeWithXInputIsStoredWithoutAlert) {

@@ -31,9 +31,7 @@ TEST_F(SettingsWindowTest, StaysAboveOtherWindowsAndReportsAUserClose) {
     SettingsWindowController controller(services());
     EXPECT_TRUE(controller.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     int closes = 0;
-    controller.onUserClose = [&] {
-        ++closes;
-    };
+    QObject::connect(&controller, &SettingsWindowController::userClosed, [&] { ++closes; });
     controller.showWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
     controller.close(); // closing from code is not a user close

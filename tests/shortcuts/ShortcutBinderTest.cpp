@@ -19,7 +19,7 @@ struct BinderTest : ::testing::Test {
     TestEnvironment env;
     InMemoryHotKeyService service;
     std::unique_ptr<ShortcutMonitor> monitor = ShortcutMonitor::create(service);
-    ShortcutDefaultsController defaults;
+    ShortcutDefaultsController defaults{UserDefaults::standard()};
     ShortcutBinder binder{defaults, monitor.get()};
     int fired = 0;
 };

@@ -121,12 +121,7 @@ TEST_F(MonitorTest, NoMonitorWithoutAnEventHandler) {
     InMemoryHotKeyService refusing;
     refusing.setHandlersRefused(true);
     EXPECT_EQ(ShortcutMonitor::create(refusing), nullptr);
-    ShortcutMonitor::resetSharedForTesting(nullptr);
-    EXPECT_EQ(ShortcutMonitor::sharedMonitor(), nullptr);
-    ShortcutMonitor::resetSharedForTesting(&service);
-    EXPECT_NE(ShortcutMonitor::sharedMonitor(), nullptr);
-    EXPECT_EQ(ShortcutMonitor::sharedMonitor(), ShortcutMonitor::sharedMonitor());
-    ShortcutMonitor::resetSharedForTesting(nullptr);
+    EXPECT_EQ(refusing.handlerCount(), 0);
     monitor.reset();
     EXPECT_EQ(service.handlerCount(), 0);
 }

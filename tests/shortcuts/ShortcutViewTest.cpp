@@ -28,6 +28,7 @@ struct ShortcutViewTest : ::testing::Test {
     TestEnvironment env;
     InMemoryKeyboardLayout layout;
     ShortcutValidator validator;
+    ShortcutDefaultsController defaults{UserDefaults::standard()};
     ShortcutView view;
     int beeps = 0;
     QStringList alerts;
@@ -39,6 +40,7 @@ struct ShortcutViewTest : ::testing::Test {
         ShortcutView::setAlertHandler(
             [this](const QString& message, const QString& info) { alerts << message << info; });
         view.setShortcutValidator(&validator);
+        view.setDefaultsController(&defaults);
         view.setShortcutValueChange([this](ShortcutView*) { ++changes; });
         view.resize(160, 24);
     }
@@ -270,7 +272,7 @@ TEST_F(ShortcutViewTest, BindingStoresAndFollowsTheUserDefault) {
     view.setShortcutValue(Shortcut(9, command));
     EXPECT_EQ(Shortcut::fromArchivedData(UserDefaults::standard().object(key).toByteArray()),
               Shortcut(9, command));
-    ShortcutDefaultsController::shared().setValue(key, Shortcut(40, control).archivedData());
+    defaults.setValue(key, Shortcut(40, control).archivedData());
     EXPECT_EQ(view.shortcutValue(), Shortcut(40, control));
 
     ShortcutDictionaryTransformer dictionary;

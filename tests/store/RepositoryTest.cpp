@@ -243,10 +243,8 @@ TEST_F(RepositoryTest, DeletingALargeEntryDeletesItsLargeData) {
     EXPECT_TRUE(repo().findClipboard(QStringLiteral("small")));
 }
 
-TEST_F(RepositoryTest, SharedRepositoryUsesTheDataFolderOfTheEnvironment) {
-    CoreDataRepository::resetSharedForTesting();
-    CoreDataRepository& shared = CoreDataRepository::shared();
-    EXPECT_EQ(shared.storeFilePath(), storePath(m_env));
-    EXPECT_EQ(&shared, &CoreDataRepository::shared());
-    CoreDataRepository::resetSharedForTesting();
+TEST_F(RepositoryTest, HistoryRepositoryUsesTheDataFolderOfTheEnvironment) {
+    m_repository.reset(); // one open store file at a time
+    CoreDataRepository history(CoreDataRepository::historyDatabaseName);
+    EXPECT_EQ(history.storeFilePath(), storePath(m_env));
 }

@@ -6,6 +6,7 @@
 #include "sync/CloudCredentialStore.h"
 #include "sync/CloudPasswordPrompt.h"
 #include "sync/VLCloudKitAccount.h"
+#include "sync/couch/CouchCloudAccount.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,8 @@ TEST(CloudPasswordPrompt, StoresTheTypedPasswordInTheSecretStoreOnly) {
     store.userDefaults().setObject(VLCloudKitAccount::serverURLKey, QStringLiteral("https://couch.example"));
     store.userDefaults().setObject(VLCloudKitAccount::userKey, QStringLiteral("alice"));
     InMemorySecretStore secrets;
-    KeychainWrapper keychain(QStringLiteral("io.github.zeraz"), std::nullopt, &secrets);
-    CloudCredentialStore credentials(&keychain);
+    KeychainWrapper keychain(QStringLiteral("io.github.zeraz"), std::nullopt, secrets);
+    CloudCredentialStore credentials(keychain);
 
     const Prompt prompt = runPrompt(credentials, store.userDefaults(), "s3cr3t pass\n");
     EXPECT_EQ(prompt.status, 0);
@@ -55,7 +56,7 @@ TEST(CloudPasswordPrompt, StoresTheTypedPasswordInTheSecretStoreOnly) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("s3cr3t"));
 
-    const CouchAccount account = VLCloudKitAccount::load(store.userDefaults(), credentials);
+    const CouchAccount account = CouchCloudAccount::load(store.userDefaults(), credentials);
     EXPECT_EQ(account.password, QStringLiteral("s3cr3t pass"));
     EXPECT_EQ(account.user, QStringLiteral("alice"));
 }
@@ -64,8 +65,8 @@ TEST(CloudPasswordPrompt, EmptyInputOrNoSecretServiceStoresNothing) {
     TestEnvironment env;
     LocalStore store;
     InMemorySecretStore secrets;
-    KeychainWrapper keychain(QStringLiteral("io.github.zeraz"), std::nullopt, &secrets);
-    CloudCredentialStore credentials(&keychain);
+    KeychainWrapper keychain(QStringLiteral("io.github.zeraz"), std::nullopt, secrets);
+    CloudCredentialStore credentials(keychain);
     EXPECT_EQ(runPrompt(credentials, store.userDefaults(), "\n").status, 1);
     EXPECT_FALSE(credentials.password());
     secrets.setAvailable(false);

@@ -17,10 +17,12 @@ protected:
         client = std::make_unique<VLCloudKit>(store.moc(), QStringLiteral("iCloud.test"),
                                               QStringLiteral("VLCloudKit"), cloud, store.userDefaults());
         synchronizer = std::make_unique<VLCloudKitSynchronizer>(store.moc(), client.get());
-        shell = std::make_unique<CloudShell>(
-            settings, appDefaults, [this]() -> VLCloudKit& { return *client; },
-            [this]() -> VLCloudKitSynchronizer& { return *synchronizer; });
-        shell->setProgressSeam([this](bool inProgress) { progress.append(inProgress); });
+        shell = std::make_unique<CloudShell>(settings, appDefaults, *client, *synchronizer, [this] {
+            ++databasesMade;
+            return cloud;
+        });
+        QObject::connect(shell.get(), &CloudShell::syncProgressChanged,
+                         [this](bool inProgress) { progress.append(inProgress); });
     }
     void TearDown() override {
         VLCloudKit::setLoggingEnabled(false);
@@ -44,6 +46,7 @@ protected:
     std::unique_ptr<VLCloudKitSynchronizer> synchronizer;
     std::unique_ptr<CloudShell> shell;
     QList<bool> progress;
+    int databasesMade = 0;
 };
 
 QDateTime local(int day, int hour, int minute) {
@@ -111,26 +114,32 @@ TEST_F(Shell, NeverSyncedReadsAsNowAndStartsNoHourlySync) {
 
 TEST_F(Shell, SetupCloudWithCloudOnRunsExactlyOneSyncOnceTheZoneExists) {
     settings.setValue(true, UserPreferences::icloud);
-    int syncs = 0;
-    shell->setupCloud([&] {
-        ++syncs;
-        shell->syncWithCloud();
-    });
+    shell->setupCloud();
     EXPECT_TRUE(VLCloudKit::loggingEnabled());
     EXPECT_EQ(VLCloudKit::ignoredEntities(), QStringList{"CClipboardLargeData"});
-    EXPECT_TRUE(waitUntil([&] { return syncs == 1 && progress.size() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return progress.size() == 2; }));
     processEventsFor(30);
-    EXPECT_EQ(syncs, 1);
+    EXPECT_EQ(progress, (QList<bool>{true, false}));
     EXPECT_EQ(runsStarted(), 1);
 }
 
 TEST_F(Shell, SetupCloudWithCloudOffRunsNoSync) {
     settings.setValue(false, UserPreferences::icloud);
-    int syncs = 0;
-    shell->setupCloud([&] { ++syncs; });
+    shell->setupCloud();
     EXPECT_TRUE(waitUntil([&] { return client->isReady(); }));
     processEventsFor(30);
-    EXPECT_EQ(syncs, 0);
+    EXPECT_TRUE(progress.isEmpty());
+    EXPECT_EQ(runsStarted(), 0);
+}
+
+TEST_F(Shell, ReconfigureConnectsAnewThroughTheAccountDatabase) {
+    settings.setValue(true, UserPreferences::icloud);
+    ASSERT_TRUE(waitUntil([&] { return client->isReady(); }));
+    client->setServerChangeToken(CloudServerChangeToken{"5"});
+    shell->reconfigureCloud();
+    EXPECT_EQ(databasesMade, 1);
+    EXPECT_FALSE(client->serverChangeToken()) << "the old server's token is forgotten";
+    EXPECT_TRUE(waitUntil([&] { return progress.size() == 2; })) << "the new zone starts a sync";
 }
 
 TEST_F(Shell, MenuSyncRunsEvenWithCloudOffAndKeepsTheToken) {

@@ -4,7 +4,7 @@
 #include "presentation/logic/ClipboardCellView.h"
 #include "store/Utils.h"
 
-CellPresenter::CellPresenter() = default;
+CellPresenter::CellPresenter(const AccessibilityTrust& trust) : m_trust(trust) {}
 
 void CellPresenter::configure(const CClipboardItem& item, CClipboardItemKind shownKind, int row) {
     if (cell == nullptr) {
@@ -30,7 +30,7 @@ void CellPresenter::configure(const CClipboardItem& item, CClipboardItemKind sho
     cell->setProtectedButtonVisible(shownKind != CClipboardItemKind::protected_);
 
     std::optional<int> index;
-    if (row >= 0 && row < numberedRows && AccessibilityTrust::isTrusted() &&
+    if (row >= 0 && row < numberedRows && m_trust.isProcessTrusted() &&
         m_settings.getBool(UserPreferences::enableKeyboardNavigation)) {
         index = row < numberedRows - 1 ? row + 1 : 0;
     }

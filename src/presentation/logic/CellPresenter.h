@@ -4,13 +4,15 @@
 #include "store/CClipboardItem.h"
 #include "store/CClipboardItemKind.h"
 
+class AccessibilityTrust;
 class ClipboardCellView;
 
 // Fills one history row from one entry: its text (rich when it has readable RTF), the number
 // that chooses it from the keyboard, and which of the row's buttons show. Serves one filling.
 class CellPresenter final {
 public:
-    CellPresenter();
+    // Rows are numbered only while the process is trusted to watch keys (digits choose them).
+    explicit CellPresenter(const AccessibilityTrust& trust);
 
     ClipboardCellView* cell = nullptr;
 
@@ -22,5 +24,6 @@ public:
     static constexpr int numberedRows = 10;
 
 private:
+    const AccessibilityTrust& m_trust;
     UserSettings m_settings;
 };

@@ -1,6 +1,6 @@
 #include "presentation/logic/ClipboardsPresenter.h"
 
-#include "app/AppShell.h"
+#include "capture/LastClipboardText.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
@@ -36,8 +36,8 @@ void onMainThread(std::function<void()> work) {
 } // namespace
 
 ClipboardsPresenter::ClipboardsPresenter(ClipboardsPresenterView* view, QObject* viewLifetime,
-                                         CoreDataRepository& repository)
-    : m_view(view), m_viewLifetime(viewLifetime), m_repository(repository) {}
+                                         const PopupServices& services)
+    : m_view(view), m_viewLifetime(viewLifetime), m_services(services), m_repository(services.repository) {}
 
 ClipboardsPresenter::~ClipboardsPresenter() {
     Log::print(QStringLiteral("Release clipboards presenter"));
@@ -60,8 +60,8 @@ void ClipboardsPresenter::setKind(CClipboardItemKind kind) {
                                                                            kindIs(CClipboardItemKind::url)})})
             : Predicate::andAll({notMarkedForDeletion(), kindIs(kind)});
     replaceController(FetchRequest{EntityName, std::move(predicate), newestFirst(), std::nullopt});
-    if (kind != CClipboardItemKind::recent && AppShell::shared() != nullptr) {
-        AppShell::shared()->syncSnippetsIfNeeded();
+    if (kind != CClipboardItemKind::recent) {
+        Q_EMIT synchronisedCategoryChosen();
     }
 }
 
@@ -112,11 +112,8 @@ CClipboardItemPtr ClipboardsPresenter::clipboardAt(int row) const {
 }
 
 void ClipboardsPresenter::pasteClipboard(int row) {
-    Pasteboard* pasteboard = Pasteboard::general();
-    if (pasteboard == nullptr) {
-        return;
-    }
-    pasteboard->clearContents();
+    Pasteboard& pasteboard = m_services.pasteboard;
+    pasteboard.clearContents();
     const CClipboardItemPtr item = clipboardAt(row);
     if (!item) {
         return;
@@ -137,32 +134,27 @@ void ClipboardsPresenter::pasteClipboard(int row) {
     if (!text) {
         return;
     }
-    pasteboard->setPlainText(*text, concealed);
+    pasteboard.setPlainText(*text, concealed);
     // The full text that went out, so that the intake does not take it in again.
-    if (AppShell::shared() != nullptr) {
-        AppShell::shared()->setLastString(text);
-    }
+    m_services.lastString.set(text);
     item->setDate(Clock::now());
     m_repository.saveContext();
 
     if (m_settings.getBool(UserPreferences::paste)) {
-        PasteScriptRunner* runner = PasteScriptRunner::shared();
-        if (runner != nullptr && runner->isPasteScriptInstalled()) {
-            runner->runPasteScript();
+        PasteScriptRunner& runner = m_services.pasteScript;
+        if (runner.isPasteScriptInstalled()) {
+            runner.runPasteScript();
         }
     }
 }
 
 void ClipboardsPresenter::savePassword(const QString& password) {
-    Pasteboard* pasteboard = Pasteboard::general();
-    if (pasteboard == nullptr) {
-        return;
-    }
-    pasteboard->clearContents();
+    Pasteboard& pasteboard = m_services.pasteboard;
+    pasteboard.clearContents();
     // Marked secret: neither our own intake nor other clipboard tools record the password as an
     // ordinary entry; it lives only among the protected entries.
-    pasteboard->setPlainText(password, true);
-    const CClipboardItemPtr item = m_repository.saveClipboard(*pasteboard, CClipboardItemKind::protected_);
+    pasteboard.setPlainText(password, true);
+    const CClipboardItemPtr item = m_repository.saveClipboard(pasteboard, CClipboardItemKind::protected_);
     if (!item || !m_settings.getBool(UserPreferences::icloud)) {
         return;
     }
@@ -211,11 +203,7 @@ void ClipboardsPresenter::deleteClipboard(int row) {
             }
         });
     };
-    if (ClipboardCloud* cloud = ClipboardCloud::shared()) {
-        cloud->remove(item, done);
-    } else {
-        done(false);
-    }
+    m_services.cloud.remove(item, done);
 }
 
 void ClipboardsPresenter::moveToSnippets(int row) {
@@ -255,11 +243,7 @@ void ClipboardsPresenter::saveToCloud(const CClipboardItemPtr& item, const QStri
             }
         });
     };
-    if (ClipboardCloud* cloud = ClipboardCloud::shared()) {
-        cloud->save(item, done);
-    } else {
-        done();
-    }
+    m_services.cloud.save(item, done);
 }
 
 void ClipboardsPresenter::openLink(int row) {

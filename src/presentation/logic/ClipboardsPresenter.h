@@ -2,6 +2,7 @@
 
 #include "preferences/VLPreferences.h"
 #include "presentation/logic/ClipboardsPresenterView.h"
+#include "presentation/logic/PopupServices.h"
 #include "store/CClipboardItem.h"
 #include "store/CClipboardItemKind.h"
 #include "store/FetchedResultsController.h"
@@ -14,21 +15,20 @@
 #include <functional>
 #include <memory>
 
-class CoreDataRepository;
-
 // The logic behind the history list: one live query for the chosen category or search text,
 // its changes turned into row insertions and removals on the view, and the actions on a row
 // (paste, delete, move to the snippets or the protected entries, open its link, save a
 // generated password).
 //
 // The list view owns its presenter; the presenter holds the view weakly, through
-// `viewLifetime`, and skips view calls once the view is gone.
+// `viewLifetime`, and skips view calls once the view is gone. It tells whoever listens when
+// the user chooses a synchronised category (the application then syncs, at most hourly).
 class ClipboardsPresenter final : public QObject, public FetchedResultsControllerDelegate {
     Q_OBJECT
 public:
     using UrlOpener = std::function<void(const QUrl&)>;
 
-    ClipboardsPresenter(ClipboardsPresenterView* view, QObject* viewLifetime, CoreDataRepository& repository);
+    ClipboardsPresenter(ClipboardsPresenterView* view, QObject* viewLifetime, const PopupServices& services);
     ~ClipboardsPresenter() override;
 
     // Texts shorter than this search only the newest `shortSearchLimit` matches.
@@ -68,6 +68,10 @@ public:
     void controllerDidChangeContent(FetchedResultsController* controller) override;
     void controllerDidAppendObjects(FetchedResultsController* controller, int count) override;
 
+Q_SIGNALS:
+    // A category other than recent was chosen: its entries are the synchronised ones.
+    void synchronisedCategoryChosen();
+
 private:
     ClipboardsPresenterView* view() const;
     void replaceController(FetchRequest request);
@@ -78,6 +82,7 @@ private:
 
     ClipboardsPresenterView* m_view;
     QPointer<QObject> m_viewLifetime;
+    PopupServices m_services;
     CoreDataRepository& m_repository;
     std::unique_ptr<FetchedResultsController> m_fetchedResultsController;
     UserSettings m_settings;

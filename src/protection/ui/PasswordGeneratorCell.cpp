@@ -8,8 +8,10 @@
 
 #include <QPainter>
 
-PasswordGeneratorCell::PasswordGeneratorCell(QWidget* parent, PasswordSuggestion* service)
-    : QWidget(parent), m_ui(std::make_unique<Ui::PasswordGeneratorCell>()), m_service(service) {
+PasswordGeneratorCell::PasswordGeneratorCell(Pasteboard& pasteboard, PasswordSuggestion* service,
+                                             QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::PasswordGeneratorCell>()), m_pasteboard(pasteboard),
+      m_service(service) {
     m_ui->setupUi(this);
     setFixedHeight(Height);
     applyStyle();
@@ -67,11 +69,9 @@ void PasswordGeneratorCell::paintEvent(QPaintEvent* event) {
 void PasswordGeneratorCell::handleGenerateButton() {
     m_password.fill(QLatin1Char('\0'));
     m_password = PasswordGenerator::generate(m_service);
-    if (Pasteboard* pasteboard = Pasteboard::general()) {
-        // Marked concealed: clipboard tools that honour the password-manager hint
-        // (zeraz's own intake included) do not record it.
-        pasteboard->setPlainText(m_password, /*concealed=*/true);
-    }
+    // Marked concealed: clipboard tools that honour the password-manager hint (zeraz's own
+    // intake included) do not record it.
+    m_pasteboard.setPlainText(m_password, /*concealed=*/true);
     m_ui->passwordTextField->setText(tr("New password copied"));
     // A copy: the callback may replace this strip.
     const auto callback = didClickSave;

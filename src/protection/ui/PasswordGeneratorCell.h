@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class Pasteboard;
 class PasswordSuggestion;
 class QLabel;
 class QPushButton;
@@ -22,8 +23,8 @@ class PasswordGeneratorCell final : public QWidget {
 public:
     static constexpr int Height = 50;
 
-    // `service` null means PasswordSuggestion::system().
-    explicit PasswordGeneratorCell(QWidget* parent = nullptr, PasswordSuggestion* service = nullptr);
+    // `service` null: the platform suggests no passwords, the generator's fallback makes them.
+    PasswordGeneratorCell(Pasteboard& pasteboard, PasswordSuggestion* service, QWidget* parent = nullptr);
     ~PasswordGeneratorCell() override;
 
     std::function<void(const QString& password)> didClickSave;
@@ -49,6 +50,7 @@ private:
     void applyStyle();
 
     std::unique_ptr<Ui::PasswordGeneratorCell> m_ui;
+    Pasteboard& m_pasteboard;
     PasswordSuggestion* m_service;
     QString m_password;
 };

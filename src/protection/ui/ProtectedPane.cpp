@@ -5,8 +5,9 @@
 
 #include <algorithm>
 
-ProtectedPane::ProtectedPane(QWidget* host, KeychainWrapper* keychain, PasswordSuggestion* passwords)
-    : QObject(host), m_host(host), m_keychain(keychain), m_passwords(passwords) {}
+ProtectedPane::ProtectedPane(QWidget* host, KeychainWrapper& keychain, Pasteboard& pasteboard,
+                             PasswordSuggestion* passwords)
+    : QObject(host), m_host(host), m_keychain(keychain), m_pasteboard(pasteboard), m_passwords(passwords) {}
 
 ProtectedPane::~ProtectedPane() {
     clear();
@@ -22,7 +23,7 @@ PasswordGeneratorCell* ProtectedPane::passwordStrip() const {
 
 void ProtectedPane::showPinPad() {
     clear();
-    auto* pad = new UnlockView(m_host, m_keychain);
+    auto* pad = new UnlockView(m_keychain, m_host);
     const QPointer<ProtectedPane> self(this);
     pad->didUnlock = [self] {
         if (self) {
@@ -40,7 +41,7 @@ void ProtectedPane::showPinPad() {
 
 void ProtectedPane::showPasswordStrip() {
     clear();
-    auto* strip = new PasswordGeneratorCell(m_host, m_passwords);
+    auto* strip = new PasswordGeneratorCell(m_pasteboard, m_passwords, m_host);
     const QPointer<ProtectedPane> self(this);
     strip->didClickSave = [self](const QString& password) {
         if (self) {

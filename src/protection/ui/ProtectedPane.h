@@ -7,6 +7,7 @@
 class KeychainWrapper;
 class PasswordGeneratorCell;
 class PasswordSuggestion;
+class Pasteboard;
 class QWidget;
 class UnlockView;
 
@@ -19,10 +20,9 @@ class ProtectedPane final : public QObject {
 public:
     static constexpr int PasswordStripHeight = 50;
 
-    // `keychain` null means KeychainWrapper::sharedStore(), `passwords` null means
-    // PasswordSuggestion::system().
-    explicit ProtectedPane(QWidget* host, KeychainWrapper* keychain = nullptr,
-                           PasswordSuggestion* passwords = nullptr);
+    // The PIN lives in `keychain`; generated passwords go onto `pasteboard`. `passwords` null:
+    // the platform suggests none, the generator's fallback makes them.
+    ProtectedPane(QWidget* host, KeychainWrapper& keychain, Pasteboard& pasteboard, PasswordSuggestion* passwords);
     ~ProtectedPane() override;
 
     UnlockView* pinPad() const;
@@ -53,7 +53,8 @@ Q_SIGNALS:
 
 private:
     QPointer<QWidget> m_host;
-    KeychainWrapper* m_keychain;
+    KeychainWrapper& m_keychain;
+    Pasteboard& m_pasteboard;
     PasswordSuggestion* m_passwords;
     QPointer<UnlockView> m_pinPad;
     QPointer<PasswordGeneratorCell> m_passwordStrip;

@@ -12,7 +12,7 @@ namespace {
 const QChar Bullet(0x2022);
 }
 
-UnlockView::UnlockView(QWidget* parent, KeychainWrapper* keychain)
+UnlockView::UnlockView(KeychainWrapper& keychain, QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::UnlockView>()) {
     m_ui->setupUi(this);
     setFocusPolicy(Qt::StrongFocus);

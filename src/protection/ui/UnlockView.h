@@ -29,9 +29,8 @@ class UnlockView;
 class UnlockView final : public QWidget, public UnlockPresenterView {
     Q_OBJECT
 public:
-    // `keychain` null means KeychainWrapper::sharedStore(). The presenter is created here,
-    // so the start-up steps (reading the stored PIN) run at once.
-    explicit UnlockView(QWidget* parent = nullptr, KeychainWrapper* keychain = nullptr);
+    // The presenter is created here, so the start-up steps (reading the stored PIN) run at once.
+    explicit UnlockView(KeychainWrapper& keychain, QWidget* parent = nullptr);
     ~UnlockView() override;
 
     std::function<void()> didUnlock;

@@ -4,11 +4,6 @@
 #include "shortcuts/ShortcutMonitor.h"
 #include "shortcuts/binding/ShortcutDefaultsController.h"
 
-ShortcutBinder& ShortcutBinder::sharedBinder() {
-    static ShortcutBinder binder(ShortcutDefaultsController::shared());
-    return binder;
-}
-
 ShortcutBinder::ShortcutBinder(ShortcutDefaultsController& defaults, ShortcutMonitor* monitor)
     : m_defaults(&defaults), m_monitor(monitor) {}
 
@@ -20,7 +15,7 @@ ShortcutBinder::~ShortcutBinder() {
 }
 
 ShortcutMonitor* ShortcutBinder::monitor() const {
-    return m_monitor != nullptr ? m_monitor : ShortcutMonitor::sharedMonitor();
+    return m_monitor;
 }
 
 const ShortcutValueTransformer* ShortcutBinder::transformer() const {

@@ -26,10 +26,8 @@ public:
         QString transformerName = QString::fromLatin1(ShortcutValueTransformer::KeyedArchiveName);
     };
 
-    static ShortcutBinder& sharedBinder();
-
-    // `monitor` null: the shared monitor.
-    explicit ShortcutBinder(ShortcutDefaultsController& defaults, ShortcutMonitor* monitor = nullptr);
+    // `monitor` null: there are no global shortcuts, nothing is registered.
+    ShortcutBinder(ShortcutDefaultsController& defaults, ShortcutMonitor* monitor);
     ~ShortcutBinder() override;
 
     const BindingOptions& bindingOptions() const { return m_bindingOptions; }

@@ -2,19 +2,17 @@
 
 #include "platform/UserDefaults.h"
 
-ShortcutDefaultsController& ShortcutDefaultsController::shared() {
-    static ShortcutDefaultsController controller;
-    return controller;
-}
+ShortcutDefaultsController::ShortcutDefaultsController(UserDefaults& userDefaults)
+    : m_userDefaults(userDefaults) {}
 
 QVariant ShortcutDefaultsController::value(const QString& key) const {
-    const QVariant stored = UserDefaults::standard().object(key);
+    const QVariant stored = m_userDefaults.object(key);
     return stored.isValid() ? stored : m_registeredDefaults.value(key);
 }
 
 void ShortcutDefaultsController::setValue(const QString& key, const QVariant& value) {
     const QVariant before = this->value(key);
-    UserDefaults& defaults = UserDefaults::standard();
+    UserDefaults& defaults = m_userDefaults;
     if (value.isValid()) {
         defaults.setObject(key, value);
     } else {

@@ -5,13 +5,15 @@
 #include <QString>
 #include <QVariant>
 
+class UserDefaults;
+
 // Observable access to the user defaults for the shortcut library: values written through
 // it reach every object bound to the key at once. Registered defaults are kept in memory
 // and answer for keys that hold no stored value; they are never written to the file.
 class ShortcutDefaultsController final : public QObject {
     Q_OBJECT
 public:
-    static ShortcutDefaultsController& shared();
+    explicit ShortcutDefaultsController(UserDefaults& userDefaults);
 
     // The stored value, else the registered default, else invalid.
     QVariant value(const QString& key) const;
@@ -23,5 +25,6 @@ Q_SIGNALS:
     void valueChanged(const QString& key);
 
 private:
+    UserDefaults& m_userDefaults;
     QHash<QString, QVariant> m_registeredDefaults;
 };

@@ -608,17 +608,16 @@ void ShortcutView::setAssociatedUserDefaultsKey(const QString& key,
     m_boundKey.reset();
     m_boundTransformer = transformer;
     m_boundTransformerName.clear();
-    if (key.isEmpty()) {
+    if (key.isEmpty() || m_defaults == nullptr) {
         return;
     }
     m_boundKey = key;
     m_bindingConnection =
-        connect(&ShortcutDefaultsController::shared(), &ShortcutDefaultsController::valueChanged, this,
-                [this](const QString& changed) {
-                    if (m_boundKey && changed == *m_boundKey) {
-                        applyBoundValue();
-                    }
-                });
+        connect(m_defaults, &ShortcutDefaultsController::valueChanged, this, [this](const QString& changed) {
+            if (m_boundKey && changed == *m_boundKey) {
+                applyBoundValue();
+            }
+        });
     applyBoundValue();
 }
 
@@ -642,7 +641,7 @@ void ShortcutView::applyBoundValue() {
     const ShortcutValueTransformer* transformer =
         m_boundTransformer != nullptr ? m_boundTransformer
                                       : ShortcutValueTransformer::named(m_boundTransformerName);
-    const QVariant stored = ShortcutDefaultsController::shared().value(*m_boundKey);
+    const QVariant stored = m_defaults != nullptr ? m_defaults->value(*m_boundKey) : QVariant();
     const std::optional<Shortcut> value =
         transformer != nullptr ? transformer->transformedValue(stored) : std::nullopt;
     if (value != m_shortcutValue) {
@@ -675,5 +674,7 @@ void ShortcutView::propagateValue(const std::optional<Shortcut>& shortcut, const
         // Untransformed: the stored form of a bare shortcut is its archive.
         stored = shortcut ? QVariant(shortcut->archivedData()) : QVariant();
     }
-    ShortcutDefaultsController::shared().setValue(*m_boundKey, stored);
+    if (m_defaults != nullptr) {
+        m_defaults->setValue(*m_boundKey, stored);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shortcuts/Shortcut.h"
+#include "shortcuts/binding/ShortcutDefaultsController.h"
 
 #include <QList>
 #include <QPointer>
@@ -67,6 +68,9 @@ public:
     int hintWidth() const;
     QRect shortcutRect() const;
     QRect hintRect() const;
+
+    // Where bound values are stored; without one, binding to a key does nothing.
+    void setDefaultsController(ShortcutDefaultsController* controller) { m_defaults = controller; }
 
     // User-defaults binding of the value. Without a transformer the default holds the
     // shortcut's keyed archive.
@@ -135,6 +139,7 @@ private:
     QString m_lastAnnouncement;
 
     // The "shortcutValue" binding.
+    QPointer<ShortcutDefaultsController> m_defaults;
     std::optional<QString> m_boundKey;
     const ShortcutValueTransformer* m_boundTransformer = nullptr;
     QString m_boundTransformerName;

@@ -1,8 +1,11 @@
 // The application object's tray menu and popup switching, on a real X server.
+#include "AppTestServices.h"
 #include "TestSupport.h"
 #include "app/AppDelegate.h"
 #include "config/BuildConfig.h"
+#include "paste/Key.h"
 #include "presentation/BorderlessWindow.h"
+#include "presentation/ClipboardsViewController.h"
 #include "shortcuts/Shortcut.h"
 #include "store/CoreDataRepository.h"
 
@@ -10,6 +13,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -25,24 +29,23 @@ public Q_SLOTS:
     void open(const QUrl& url) { opened << url; }
 };
 
-struct ShellWindowsTest : ::testing::Test {
+struct AppWindowsTest : ::testing::Test {
     TestEnvironment env;
+    AppTestServices app;
     UrlCatcher catcher;
     std::unique_ptr<AppDelegate> delegate;
 
-    ShellWindowsTest() {
-        CoreDataRepository::resetSharedForTesting();
+    AppWindowsTest() {
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
-        delegate = std::make_unique<AppDelegate>();
+        delegate = std::make_unique<AppDelegate>(app.services());
         delegate->settings().setValue(false, UserPreferences::icloud);
     }
-    ~ShellWindowsTest() override {
+    ~AppWindowsTest() override {
         delegate.reset();
         settle();
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        CoreDataRepository::resetSharedForTesting();
     }
 
     // Released controllers go from the event loop; a test has no loop running, so let it run
@@ -82,7 +85,7 @@ struct ShellWindowsTest : ::testing::Test {
     }
 };
 
-TEST_F(ShellWindowsTest, TheMenuHasItsItemsAndRatingRemovesItsOwn) {
+TEST_F(AppWindowsTest, TheMenuHasItsItemsAndRatingRemovesItsOwn) {
     delegate->settings().setValue(true, UserPreferences::icloud);
     delegate->setupStatusItem();
     QMenu* menu = trayMenu();
@@ -101,7 +104,7 @@ TEST_F(ShellWindowsTest, TheMenuHasItsItemsAndRatingRemovesItsOwn) {
     EXPECT_EQ(catcher.opened.first(), QUrl(QString::fromLatin1(BuildConfig::RateUrl)));
 }
 
-TEST_F(ShellWindowsTest, ARatedAppWithoutCloudHasFourItemsAndTheTitleFollowsTheShortcut) {
+TEST_F(AppWindowsTest, ARatedAppWithoutCloudHasFourItemsAndTheTitleFollowsTheShortcut) {
     delegate->appDefaults().setValue(true, AppStatus::isAppRated, AppDelegate::appVersion());
     delegate->setupStatusItem();
     QMenu* menu = trayMenu();
@@ -116,7 +119,7 @@ TEST_F(ShellWindowsTest, ARatedAppWithoutCloudHasFourItemsAndTheTitleFollowsTheS
                                                  Shortcut(9, flags).keyCodeString());
 }
 
-TEST_F(ShellWindowsTest, WithoutCacheEveryOpeningMakesANewPopup) {
+TEST_F(AppWindowsTest, WithoutCacheEveryOpeningMakesANewPopup) {
     delegate->settings().setValue(0, UserPreferences::cacheDuration);
     delegate->showClipboards();
     ASSERT_EQ(popups().size(), 1);
@@ -132,7 +135,7 @@ TEST_F(ShellWindowsTest, WithoutCacheEveryOpeningMakesANewPopup) {
     EXPECT_TRUE(popups().isEmpty());
 }
 
-TEST_F(ShellWindowsTest, ACachedPopupIsReusedWithinItsTime) {
+TEST_F(AppWindowsTest, ACachedPopupIsReusedWithinItsTime) {
     delegate->settings().setValue(1, UserPreferences::cacheDuration);
     delegate->showClipboards();
     ASSERT_EQ(popups().size(), 1);
@@ -153,6 +156,48 @@ TEST_F(ShellWindowsTest, ACachedPopupIsReusedWithinItsTime) {
     delegate->hideClipboards();
 }
 
+TEST_F(AppWindowsTest, OneSingleShotTimerLetsAKeptPopupGoAfterItsTime) {
+    delegate->settings().setValue(2, UserPreferences::cacheDuration);
+    delegate->showClipboards();
+    const QTimer& timer = delegate->popup().releaseTimer();
+    EXPECT_FALSE(timer.isActive());
+    delegate->hideClipboards();
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_TRUE(timer.isSingleShot());
+    EXPECT_EQ(timer.interval(), 2 * 5 * 60 * 1000);
+    // Opening again keeps the popup and stops its countdown.
+    delegate->showClipboards();
+    EXPECT_FALSE(timer.isActive());
+    ASSERT_NE(delegate->popup().windowController(), nullptr);
+    // A setting the popup reads when it is built lets the kept popup go at once.
+    delegate->hideClipboards();
+    delegate->popup().release();
+    EXPECT_FALSE(timer.isActive());
+    EXPECT_EQ(delegate->popup().windowController(), nullptr);
+    settle();
+    EXPECT_TRUE(popups().isEmpty());
+}
+
+TEST_F(AppWindowsTest, ThePopupAsksTheApplicationToCloseItAndToOpenTheSettings) {
+    delegate->settings().setValue(0, UserPreferences::cacheDuration);
+    delegate->showClipboards();
+    ClipboardsViewController* list = delegate->popup().content();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(delegate->keyboard(), nullptr) << "the navigation keys are taken while the popup is open";
+    list->handleKey(Key::escape());
+    EXPECT_EQ(delegate->popup().windowController(), nullptr);
+    EXPECT_EQ(delegate->keyboard(), nullptr);
+    settle();
+
+    delegate->showClipboards();
+    delegate->popup().content()->handleSettings();
+    EXPECT_EQ(delegate->popup().windowController(), nullptr);
+    ASSERT_NE(delegate->settingsWindowController(), nullptr);
+    EXPECT_TRUE(delegate->canCloseSettings());
+    delegate->dismissWindows();
+    EXPECT_EQ(delegate->settingsWindowController(), nullptr);
+}
+
 } // namespace
 
-#include "ShellWindowsTest.moc"
+#include "AppWindowsTest.moc"

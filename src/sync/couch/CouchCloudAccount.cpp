@@ -1,15 +1,17 @@
-#include "sync/VLCloudKitAccount.h"
+#include "sync/couch/CouchCloudAccount.h"
 
 #include "platform/SignedOutCloudDatabase.h"
 #include "sync/CloudCredentialStore.h"
 #include "sync/VLCloudKit.h"
+#include "sync/VLCloudKitAccount.h"
 
-CouchAccount VLCloudKitAccount::load(const UserDefaults& userDefaults,
+CouchAccount CouchCloudAccount::load(const UserDefaults& userDefaults,
                                      const CloudCredentialStore& credentials) {
     CouchAccount account;
-    account.serverURL = QUrl(userDefaults.object(serverURLKey).toString().trimmed(), QUrl::StrictMode);
-    account.user = userDefaults.object(userKey).toString();
-    account.databasePrefix = userDefaults.object(databasePrefixKey).toString().trimmed();
+    account.serverURL =
+        QUrl(userDefaults.object(VLCloudKitAccount::serverURLKey).toString().trimmed(), QUrl::StrictMode);
+    account.user = userDefaults.object(VLCloudKitAccount::userKey).toString();
+    account.databasePrefix = userDefaults.object(VLCloudKitAccount::databasePrefixKey).toString().trimmed();
     if (!account.user.isEmpty()) {
         account.password = credentials.password().value_or(QString());
     }
@@ -17,7 +19,7 @@ CouchAccount VLCloudKitAccount::load(const UserDefaults& userDefaults,
 }
 
 std::shared_ptr<CloudDatabase>
-VLCloudKitAccount::makePrivateDatabase(const UserDefaults& userDefaults,
+CouchCloudAccount::makePrivateDatabase(const UserDefaults& userDefaults,
                                        const CloudCredentialStore& credentials) {
     const CouchAccount account = load(userDefaults, credentials);
     if (const std::optional<QString> reason = CouchDatabase::unusableReason(account)) {
