@@ -13,7 +13,8 @@
 #include <QScreen>
 
 SettingsServices AppDelegate::settingsServices() {
-    SettingsServices services{m_services.accessibilityTrust, m_services.loginItems, m_credentials};
+    SettingsServices services{m_services.accessibilityTrust, m_services.loginItems, m_credentials,
+                              m_services.connectionTester};
     services.isPasteScriptInstalled = [] {
         return SandboxedAppleScript().isPasteScriptInstalled();
     };

@@ -5,6 +5,7 @@
 #include <QString>
 
 class AccessibilityTrust;
+class CloudConnectionTester;
 class GlobalShortcuts;
 class CoreDataRepository;
 class GlobalEventMonitor;
@@ -37,6 +38,8 @@ struct AppServices {
     VLCloudKitSynchronizer& synchronizer;
     // The private database of the cloud account configured now.
     CloudShell::DatabaseFactory accountDatabase;
+    // The settings screen's "test connection", through the same client as sync.
+    CloudConnectionTester& connectionTester;
     // Null when global shortcuts cannot be had (no hotkey service): no shortcut ever fires.
     ShortcutMonitor* shortcutMonitor;
 

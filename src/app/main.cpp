@@ -31,6 +31,7 @@
 #include "sync/VLCloudKit.h"
 #include "sync/VLCloudKitSynchronizer.h"
 #include "sync/couch/CouchCloudAccount.h"
+#include "sync/couch/CouchConnectionTester.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -161,6 +162,7 @@ int run(const PlatformChoice& platform, bool showPopupAtStart) {
     VLCloudKit cloud(repository.cacheContext(), VLCloudKit::applicationContainerIdentifier(),
                      VLCloudKit::applicationZoneName, accountDatabase(), userDefaults);
     VLCloudKitSynchronizer synchronizer(repository.cacheContext(), &cloud);
+    CouchConnectionTester connectionTester;
 
     // Global shortcuts (none without a hotkey service).
     const std::unique_ptr<ShortcutMonitor> shortcutMonitor =
@@ -177,7 +179,8 @@ int run(const PlatformChoice& platform, bool showPopupAtStart) {
     {
         AppDelegate delegate(AppServices{pasteboard, eventMonitor, accessibilityTrust, sessionEvents,
                                          workspace, loginItems, keychain, &passwordSuggestion, repository,
-                                         cloud, synchronizer, accountDatabase, shortcutMonitor.get(), session});
+                                         cloud, synchronizer, accountDatabase, connectionTester,
+                                         shortcutMonitor.get(), session});
         if (!onWayland) {
             delegate.setMouseSelectionFactory(
                 [] { return std::make_unique<X11Pasteboard>(X11Pasteboard::Selection::Mouse); });

@@ -12,8 +12,6 @@ namespace CloudAccount {
 inline const QString serverUrlKey = VLCloudKitAccount::serverURLKey;
 inline const QString userKey = VLCloudKitAccount::userKey;
 inline const QString passwordKey = CloudCredentialStore::passwordKey;
-// The private database on the server (the zone "VLCloudKit"; database names are lower case).
-inline const QString databaseName = QStringLiteral("vlcloudkit");
 
 QString serverUrl();
 QString user();

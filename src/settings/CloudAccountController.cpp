@@ -1,11 +1,13 @@
 #include "settings/CloudAccountController.h"
 
 #include "settings/CloudAccount.h"
+#include "sync/CloudConnectionTester.h"
 #include "sync/CloudCredentialStore.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStyle>
 
 namespace {
@@ -36,7 +38,7 @@ bool CloudAccountController::hasStoredPassword() const {
 
 void CloudAccountController::serverUrlEdited() {
     const QString url = m_fields.serverUrl->text();
-    if (const auto problem = CloudConnectionTester::problemWithServerUrl(url);
+    if (const auto problem = m_services.connectionTester.problemWithServerUrl(url);
         problem && !url.trimmed().isEmpty()) {
         showStatus(*problem, true);
     } else {
@@ -82,11 +84,15 @@ void CloudAccountController::testConnection() {
     }
     m_fields.testButton->setEnabled(false);
     showStatus(QStringLiteral("connecting…"), false);
-    m_tester.test(m_fields.serverUrl->text(), m_fields.user->text(), password,
-                  [this](const CloudConnectionTester::Result& result) {
-                      m_fields.testButton->setEnabled(true);
-                      showStatus(result.message, !result.ok);
-                  });
+    // The tester is the application's and may answer after this screen is gone.
+    const QPointer<CloudAccountController> self(this);
+    m_services.connectionTester.test(m_fields.serverUrl->text(), m_fields.user->text(), password,
+                                     [self](const CloudConnectionTester::Result& result) {
+                                         if (self) {
+                                             self->m_fields.testButton->setEnabled(true);
+                                             self->showStatus(result.message, !result.ok);
+                                         }
+                                     });
 }
 
 void CloudAccountController::showStatus(const QString& text, bool problem) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "settings/CloudConnectionTester.h"
 #include "settings/SettingsServices.h"
 
 #include <QObject>
@@ -44,5 +43,4 @@ private:
 
     Fields m_fields;
     SettingsServices& m_services;
-    CloudConnectionTester m_tester;
 };

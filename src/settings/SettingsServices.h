@@ -6,6 +6,7 @@
 #include <functional>
 
 class AccessibilityTrust;
+class CloudConnectionTester;
 class CloudCredentialStore;
 class LoginItems;
 
@@ -18,6 +19,8 @@ struct SettingsServices {
     LoginItems& loginItems;
     // The cloud password, kept in the secret store only (never in the settings file).
     CloudCredentialStore& credentials;
+    // "test connection": through the same client, and the same guards, as sync.
+    CloudConnectionTester& connectionTester;
     // The label of a show-history preset: modifier symbols followed by the key's text.
     std::function<QString(int keyCode, int modifierFlags)> shortcutLabel = &SettingsServices::presetLabel;
     // Whether the paste script is in place (an executable paste.sh in the scripts folder).

@@ -13,10 +13,21 @@
 #include "protection/KeychainWrapper.h"
 #include "shortcuts/ShortcutMonitor.h"
 #include "store/CoreDataRepository.h"
+#include "sync/CloudConnectionTester.h"
 #include "sync/VLCloudKit.h"
 #include "sync/VLCloudKitSynchronizer.h"
 
 #include <memory>
+
+// A connection test that always works, at once.
+class ImmediateConnectionTester final : public CloudConnectionTester {
+public:
+    void test(const QString&, const QString&, const QString&, Completion completion) override {
+        completion(Result{true, QStringLiteral("connection works")});
+    }
+    bool isTesting() const override { return false; }
+    std::optional<QString> problemWithServerUrl(const QString&) const override { return std::nullopt; }
+};
 
 // The application object's services, as main builds them but in memory: the desktop, the
 // secret store, the hotkeys and the cloud are stand-ins; the history is a real store in the
@@ -36,6 +47,7 @@ struct AppTestServices {
     VLCloudKit cloud{repository.cacheContext(), VLCloudKit::applicationContainerIdentifier(),
                      VLCloudKit::applicationZoneName, cloudDatabase};
     VLCloudKitSynchronizer synchronizer{repository.cacheContext(), &cloud};
+    ImmediateConnectionTester connectionTester;
     std::unique_ptr<ShortcutMonitor> shortcutMonitor = ShortcutMonitor::create(hotKeys);
 
     AppServices services() {
@@ -51,6 +63,7 @@ struct AppTestServices {
                            cloud,
                            synchronizer,
                            [this] { return std::static_pointer_cast<CloudDatabase>(cloudDatabase); },
+                           connectionTester,
                            shortcutMonitor.get()};
     }
 };

@@ -1,7 +1,6 @@
 #include "SettingsTestFixture.h"
 
 #include "settings/CloudAccount.h"
-#include "settings/CloudConnectionTester.h"
 #include "settings/SettingsWindowController.h"
 
 #include <QJsonArray>
@@ -20,7 +19,7 @@ namespace {
 struct CloudAccountTest : SettingsTestFixture {
     static CloudConnectionTester::Result run(const QString& url, const QString& user = QString(),
                                              const QString& password = QString()) {
-        CloudConnectionTester tester;
+        CouchConnectionTester tester;
         std::optional<CloudConnectionTester::Result> result;
         tester.test(url, user, password, [&](const CloudConnectionTester::Result& r) { result = r; });
         EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 15000));
@@ -75,7 +74,7 @@ TEST_F(CloudAccountTest, ServerAddressesThatWouldExposeThePasswordAreRefused) {
         {"https://user:pw@couch.example.org", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(!CloudConnectionTester::problemWithServerUrl(QString::fromUtf8(c.url)).has_value(),
+        EXPECT_EQ(!CouchConnectionTester::serverUrlProblem(QString::fromUtf8(c.url)).has_value(),
                   c.acceptable)
             << c.url;
     }

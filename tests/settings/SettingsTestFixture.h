@@ -10,6 +10,7 @@
 #include "settings/CloudAccount.h"
 #include "settings/SettingsServices.h"
 #include "sync/CloudCredentialStore.h"
+#include "sync/couch/CouchConnectionTester.h"
 
 #include <QDir>
 #include <QMap>
@@ -29,6 +30,7 @@ struct SettingsTestFixture : ::testing::Test {
     InMemorySecretStore secretStore;
     KeychainWrapper keychain{KeychainWrapper::applicationServiceName(), std::nullopt, secretStore};
     CloudCredentialStore credentials{keychain};
+    CouchConnectionTester connectionTester;
     UserSettings settings;
     AppStatusStore status;
     bool pasteScriptInstalled = false;
@@ -36,7 +38,7 @@ struct SettingsTestFixture : ::testing::Test {
     QStringList labelRequests;
 
     SettingsServices services() {
-        SettingsServices s{trust, loginItems, credentials};
+        SettingsServices s{trust, loginItems, credentials, connectionTester};
         s.shortcutLabel = [this](int keyCode, int flags) {
             labelRequests << QStringLiteral("%1/%2").arg(keyCode).arg(flags, 0, 16);
             return SettingsServices::presetLabel(keyCode, flags);

@@ -139,7 +139,7 @@ TEST_F(SettingsScreenTest, AStoredShortcutOutsideThePresetsSelectsNoSegment) {
 
 TEST_F(SettingsScreenTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
     XdgAutostartLoginItems autostart(QStringLiteral("/opt/zeraz tools/bin/zeraz-launcher"));
-    SettingsServices withAutostart{trust, autostart, credentials};
+    SettingsServices withAutostart{trust, autostart, credentials, connectionTester};
     withAutostart.isPasteScriptInstalled = services().isPasteScriptInstalled;
     withAutostart.openUrl = services().openUrl;
     controller = std::make_unique<SettingsWindowController>(withAutostart);
@@ -235,7 +235,8 @@ TEST_F(SettingsScreenTest, AStoredKeystrokeMethodFallsBackToPollingWithoutXInput
 
 TEST_F(SettingsScreenTest, PasteScriptStatusAndHelpPage) {
     // The help page is looked up beside the program, as bin/zeraz of the build tree finds it.
-    InstallPaths::setProgramDirectoryForTesting(qEnvironmentVariable("ZERAZ_BINARY_DIR") + QStringLiteral("/bin"));
+    InstallPaths::setProgramDirectoryForTesting(qEnvironmentVariable("ZERAZ_BINARY_DIR") +
+                                                QStringLiteral("/bin"));
     open();
     click("butInstallScript");
     ASSERT_EQ(openedUrls.size(), 1);

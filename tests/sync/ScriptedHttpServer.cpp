@@ -52,7 +52,7 @@ void ScriptedHttpServer::serve(QTcpSocket* socket) {
     std::optional<Answer> scripted = m_script ? m_script(request) : std::nullopt;
     if (scripted) {
         if (!scripted->silent) {
-            answer(socket, scripted->status, scripted->contentType, scripted->body);
+            answer(socket, scripted->status, scripted->contentType, scripted->body, scripted->location);
         }
         return;
     }
@@ -73,9 +73,10 @@ void ScriptedHttpServer::serve(QTcpSocket* socket) {
 }
 
 void ScriptedHttpServer::answer(QTcpSocket* socket, int status, const QByteArray& contentType,
-                                const QByteArray& body) {
+                                const QByteArray& body, const QByteArray& location) {
+    const QByteArray locationHeader = location.isEmpty() ? QByteArray() : "\r\nLocation: " + location;
     QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + contentType +
-                          "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                          locationHeader + "\r\nContent-Length: " + QByteArray::number(body.size()) +
                           "\r\nConnection: close\r\n\r\n" + body;
     socket->write(response);
     socket->disconnectFromHost();

@@ -27,6 +27,8 @@ public:
         QByteArray contentType = "application/json";
         QByteArray body;
         bool silent = false;
+        // Sent as the Location header when not empty (redirects).
+        QByteArray location;
     };
     using Script = std::function<std::optional<Answer>(const Request&)>;
 
@@ -38,7 +40,8 @@ public:
 
 private:
     void serve(QTcpSocket* socket);
-    void answer(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body);
+    void answer(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body,
+                const QByteArray& location = QByteArray());
 
     QTcpServer m_server;
     QUrl m_upstream;

@@ -220,6 +220,13 @@ void CouchDatabase::finish(QNetworkReply* reply) {
     }
     Response response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    response.answer.url = reply->url();
+    response.answer.status = response.status;
+    response.answer.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    response.answer.networkError = reply->error();
+    response.answer.errorString = reply->errorString();
+    response.answer.timedOut = pending->timedOut;
+    response.answer.tooLarge = pending->oversize;
     if (pending->timedOut) {
         response.transportError = CloudError{CloudError::Code::RequestTimedOut,
                                              QStringLiteral("No answer within %1 ms").arg(m_timeoutMs)};
@@ -236,9 +243,17 @@ void CouchDatabase::finish(QNetworkReply* reply) {
         if (response.body.size() > pending->answerLimit) {
             response.transportError =
                 badResponse(QStringLiteral("larger than %1 bytes").arg(pending->answerLimit));
+            response.answer.tooLarge = true;
+        } else {
+            response.answer.body = response.body;
         }
     }
     pending->handler(response);
+}
+
+void CouchDatabase::get(const QUrl& url, qint64 answerLimit, std::function<void(const Answer&)> handler) {
+    send("GET", url, QByteArray(), answerLimit,
+         [handler = std::move(handler)](const Response& response) { handler(response.answer); });
 }
 
 void CouchDatabase::saveZone(const CloudRecordZone& zone, ZoneCompletion completion) {

@@ -4,13 +4,13 @@
 
 #include <QHash>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QObject>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
-
-class QNetworkReply;
 
 // Where the user's cloud lives: a CouchDB server, the user's name and password there, and an
 // optional prefix for the database names (a zone "VLCloudKit" is the database
@@ -57,11 +57,31 @@ public:
     void setLogger(Logger logger) override { m_logger = std::move(logger); }
     QString description() const override;
 
+    // What the server answered to a plain GET.
+    struct Answer {
+        QUrl url;
+        // 0 when no HTTP answer came (see the fields below).
+        int status = 0;
+        QString reasonPhrase;
+        QByteArray body;
+        QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
+        QString errorString;
+        bool timedOut = false;
+        bool tooLarge = false;
+    };
+    // GETs `url` with the account's credentials, through the guards every request here has:
+    // redirects are not followed, the answer is bounded in time and in size. The handler runs
+    // once (with an empty answer when this database goes first). For the settings screen's
+    // connection test.
+    void get(const QUrl& url, qint64 answerLimit, std::function<void(const Answer&)> handler);
+
 private:
     struct Response {
         int status = 0;
         QByteArray body;
         std::optional<CloudError> transportError;
+        // How the request ended, for get().
+        Answer answer;
     };
     using ResponseHandler = std::function<void(const Response&)>;
     struct Pending;
