@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "WaylandTestTools.h"
 #include "capture/ClipboardIntake.h"
+#include "capture/LastClipboardText.h"
 #include "capture/SelectionCopy.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandPasteboard.h"
@@ -18,7 +19,7 @@ struct WaylandCaptureTest : ::testing::Test {
     std::unique_ptr<WaylandPasteboard> pasteboard;
     std::unique_ptr<CoreDataRepository> repository =
         std::make_unique<CoreDataRepository>(QStringLiteral("Clipboards"), env.dataHome());
-    std::optional<QString> lastString;
+    LastClipboardText lastString;
     std::unique_ptr<ClipboardIntake> intake;
     std::unique_ptr<SelectionCopy> detector;
     int copies = 0;
@@ -37,14 +38,9 @@ struct WaylandCaptureTest : ::testing::Test {
         pasteboard = std::make_unique<WaylandPasteboard>(std::move(connection), WaylandPasteboard::Limits{});
         // What is on the clipboard already is the last text, as at the application's launch.
         ASSERT_TRUE(waitUntil([&] { return !pasteboard->isReading(); }));
-        lastString = pasteboard->plainText();
-        intake = std::make_unique<ClipboardIntake>(
-            pasteboard.get(), repository.get(),
-            ClipboardIntake::LastString{[this] { return lastString; },
-                                        [this](const std::optional<QString>& text) {
-                                            lastString = text;
-                                        }});
-        detector = std::make_unique<SelectionCopy>(*pasteboard, [this] { return lastString; });
+        lastString.set(pasteboard->plainText());
+        intake = std::make_unique<ClipboardIntake>(*pasteboard, *repository, lastString);
+        detector = std::make_unique<SelectionCopy>(*pasteboard, [this] { return lastString.value(); });
         detector->setOnCopy([this] {
             ++copies;
             intake->clipboardDidChange();

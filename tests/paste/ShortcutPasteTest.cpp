@@ -79,17 +79,17 @@ TEST_F(ShortcutPasteTest, DestructionUnregistersAndLatePressesDoNothing) {
 
 TEST_F(ShortcutPasteTest, RefusedShortcutFailsQuietlyButIsLogged) {
     service.refuse(9, HotKeyService::OptionKey);
-    ShortcutPaste paste;
+    ShortcutPaste paste(monitor.get());
     EXPECT_EQ(service.registrationCount(), 0);
     EXPECT_TRUE(env.loggedStartingWith(QStringLiteral("Could not register the shortcut \u2325V")));
 }
 
 TEST_F(ShortcutPasteTest, PresetsTwoAndThreeHaveNoModifiers) {
     storePreset(0, 10);
-    ShortcutPaste iso;
+    ShortcutPaste iso(monitor.get());
     EXPECT_TRUE(service.isRegistered(10, 0));
     storePreset(0, 50);
-    ShortcutPaste grave;
+    ShortcutPaste grave(monitor.get());
     EXPECT_EQ(grave.shortcut()->description(), QStringLiteral("`"));
 }
 
@@ -104,7 +104,7 @@ TEST_F(ShortcutPasteTest, StoredValuesOutsideTheModelFallBackToTheDefaultAndAreL
         storePreset(flags, key);
         env.clearLog();
         EXPECT_EQ(ShortcutPaste::storedShortcut(UserDefaults::standard()), Shortcut(9, Shortcut::OptionFlag));
-        ShortcutPaste paste;
+        ShortcutPaste paste(monitor.get());
         EXPECT_EQ(env.countLogged(
                       QStringLiteral("Stored show-history shortcut (key code %1, modifier flags %2) is not "
                                      "valid; using the default")

@@ -123,7 +123,7 @@ TEST_F(NoKeyringTest, BusWithoutSecretServiceFailsFastAndKeepsNothing) {
         void notifyPinReset() override {}
         void showKeyringUnavailable() override { ++unavailable; }
     } view;
-    UnlockPresenter presenter(&view, &keychain);
+    UnlockPresenter presenter(&view, keychain);
     for (const char* title : {"9", "7", "5", "3", "1", "set pin"}) {
         presenter.handleInput(QString::fromLatin1(title));
     }

@@ -60,7 +60,7 @@ struct UnlockPresenterTest : ::testing::Test {
         if (storedPin) {
             keychain.writeString(*storedPin, Pin);
         }
-        presenter = std::make_unique<UnlockPresenter>(&view, &keychain);
+        presenter = std::make_unique<UnlockPresenter>(&view, keychain);
     }
     void type(const QStringList& titles) {
         for (const QString& title : titles) {
@@ -79,7 +79,7 @@ TEST_F(UnlockPresenterTest, StartUpShowsEmptyEntryAndTheModeOfTheStore) {
 
     RecordingView second;
     keychain.writeString(QStringLiteral("12"), Pin);
-    UnlockPresenter locked(&second, &keychain);
+    UnlockPresenter locked(&second, keychain);
     EXPECT_EQ(second.setPinMode, false);
 }
 
@@ -117,7 +117,7 @@ TEST_F(UnlockPresenterTest, WrongPinClearsTheEntryAndShowsTheError) {
 TEST_F(UnlockPresenterTest, UnlockAndResetWithNoStoredPinAreIncorrect) {
     for (const QString& action : {QStringLiteral("unlock"), QStringLiteral("reset pin")}) {
         RecordingView fresh;
-        UnlockPresenter presenter(&fresh, &keychain);
+        UnlockPresenter presenter(&fresh, keychain);
         presenter.handleInput(QStringLiteral("5"));
         presenter.handleInput(action);
         EXPECT_EQ(fresh.error, QStringLiteral("Incorrect pin!")) << action.toStdString();
