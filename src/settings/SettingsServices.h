@@ -24,9 +24,9 @@ struct SettingsServices {
     // The label of a show-history preset: modifier symbols followed by the key's text.
     std::function<QString(int keyCode, int modifierFlags)> shortcutLabel = &SettingsServices::presetLabel;
     // Whether the paste script is in place (an executable paste.sh in the scripts folder).
-    std::function<bool()> isPasteScriptInstalled;
+    std::function<bool()> isPasteScriptInstalled = {};
     // Opens a page in the default browser.
-    std::function<void(const QUrl&)> openUrl;
+    std::function<void(const QUrl&)> openUrl = {};
 
     // What the session allows, for the lines the screen shows about it (all empty in an X11
     // session, where everything works).
