@@ -125,7 +125,8 @@ int run(const PlatformChoice& platform, bool showPopupAtStart) {
     if (onWayland && !platform.dataControl.isEmpty()) {
         waylandPasteboard = WaylandPasteboard::create();
         if (waylandPasteboard != nullptr) {
-            Log::print(QStringLiteral("Wayland session: clipboard through ") + waylandPasteboard->protocolName());
+            Log::print(QStringLiteral("Wayland session: clipboard through ") +
+                       waylandPasteboard->protocolName());
         }
     }
     std::unique_ptr<X11Pasteboard> qtPasteboard;
