@@ -29,21 +29,6 @@ function(zeraz_add_library name)
     set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS "${ARG_DIRS}")
 endfunction()
 
-# zeraz_add_header_library(NAME DIRS dir... [FILES header...] LIBS lib...)
-# An interface library of headers only (an interface with no code of its own).
-function(zeraz_add_header_library name)
-    cmake_parse_arguments(ARG "" "" "DIRS;FILES;LIBS" ${ARGN})
-    set(include_root "${CMAKE_BINARY_DIR}/include/${name}")
-    file(REMOVE_RECURSE "${include_root}")
-    add_library(${name} INTERFACE)
-    foreach(file IN LISTS ARG_FILES)
-        get_filename_component(dir "${file}" DIRECTORY)
-        zeraz_publish_headers("${include_root}" "${dir}" "${file}")
-    endforeach()
-    target_include_directories(${name} INTERFACE "${include_root}")
-    target_link_libraries(${name} INTERFACE ${ARG_LIBS})
-endfunction()
-
 # Links the headers among `files` that sit in `dir` into `include_root`, under their path
 # below src/.
 function(zeraz_publish_headers include_root dir)
