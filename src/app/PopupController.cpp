@@ -5,6 +5,7 @@
 #include "presentation/ClipboardsWindowController.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 
 #include <algorithm>
 #include <climits>
