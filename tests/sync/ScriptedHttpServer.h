@@ -28,7 +28,7 @@ public:
         QByteArray body;
         bool silent = false;
         // Sent as the Location header when not empty (redirects).
-        QByteArray location;
+        QByteArray location = {};
     };
     using Script = std::function<std::optional<Answer>(const Request&)>;
 
