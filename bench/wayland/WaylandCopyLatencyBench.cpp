@@ -7,6 +7,7 @@
 //
 // Run through scripts/test-env.sh (it starts the headless sway).
 #include "capture/ClipboardIntake.h"
+#include "capture/LastClipboardText.h"
 #include "capture/SelectionCopy.h"
 #include "platform/wayland/DataControlDevice.h"
 #include "platform/wayland/DataControlSource.h"
@@ -44,13 +45,9 @@ void BM_WaylandCopyToStored(benchmark::State& state) {
         return;
     }
     WaylandPasteboard pasteboard(std::move(zerazConnection), WaylandPasteboard::Limits{});
-    std::optional<QString> lastString;
-    ClipboardIntake intake(&pasteboard, &repository,
-                           {[&] { return lastString; },
-                            [&](const std::optional<QString>& text) {
-                                lastString = text;
-                            }});
-    SelectionCopy detector(pasteboard, [&] { return lastString; });
+    LastClipboardText lastString;
+    ClipboardIntake intake(pasteboard, repository, lastString);
+    SelectionCopy detector(pasteboard, [&] { return lastString.value(); });
 
     DataControlDevice otherDevice(*otherConnection);
     QObject transfers;
