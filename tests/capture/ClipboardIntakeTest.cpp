@@ -193,7 +193,7 @@ TEST_F(ClipboardIntakeTest, CopiesFromIgnoredApplicationsAreNotTakenIn) {
     }
     // The text is remembered all the same, so that polling does not look at it again.
     copy(QStringLiteral("from the password manager"), std::nullopt, false, keepass);
-    EXPECT_EQ(lastString, QStringLiteral("from the password manager"));
+    EXPECT_EQ(lastString.value(), QStringLiteral("from the password manager"));
     EXPECT_EQ(items().size(), expected);
 }
 
