@@ -136,11 +136,8 @@ void SettingsViewController::connectActions() {
     // Below the copy method: the mouse selection and the applications not recorded.
     m_captureSettings = new CaptureSettingsBox(m_settings, ui.accesibilityBox);
     ui.accesibilityBoxLayout->addWidget(m_captureSettings);
-    connect(m_captureSettings, &CaptureSettingsBox::mouseSelectionChanged, this, [] {
-        if (shell() != nullptr) {
-            shell()->setupCopy();
-        }
-    });
+    connect(m_captureSettings, &CaptureSettingsBox::mouseSelectionChanged, this,
+            &SettingsViewController::copyMethodChanged);
     connect(ui.historySlider, &QSlider::valueChanged, this,
             [this] { handleHistorySlider(m_ui->historySlider); });
     connect(ui.cacheSlider, &QSlider::valueChanged, this, [this] { handleCacheSlider(m_ui->cacheSlider); });
